@@ -1,0 +1,65 @@
+#include "tests/support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir() {
+  static std::atomic<int> counter{0};
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name()
+                                     : std::string("scratch");
+  for (char& c : name) {
+    if (c == '/' || c == '\\') c = '_';
+  }
+  root_ = fs::temp_directory_path() /
+          ("plovik-" + name + "-" + std::to_string(counter++));
+  fs::remove_all(root_);
+  fs::create_directories(root_);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  // Read-only files must become writable again before they can go.
+  for (auto& entry : fs::recursive_directory_iterator(root_, ignored)) {
+    fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(root_, ignored);
+}
+
+std::string ScratchDir::PathOf(const std::string& name) const {
+  std::string path = root_.string();
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return name.empty() ? path : path + "\\" + name;
+}
+
+fs::path ScratchDir::HostPath(const std::string& name) const { return root_ / name; }
+
+void ScratchDir::WriteFile(const std::string& name, const Bytes& bytes) const {
+  std::ofstream out(HostPath(name), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << "cannot write " << name;
+}
+
+Bytes ScratchDir::ReadFile(const std::string& name) const {
+  std::ifstream in(HostPath(name), std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool ScratchDir::Exists(const std::string& name) const { return fs::exists(HostPath(name)); }
+
+Bytes Sequence(size_t count, uint8_t first) {
+  Bytes bytes(count);
+  for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(first + i);
+  return bytes;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,130 @@
+#include "tests/updater/driver_fixture.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "updater/update_driver.h"
+
+namespace fs = std::filesystem;
+
+const char kDoneUtf8[] = u8"更新は完了しました。";
+const char kPackageBrokenUtf8[] = u8"エラーが発生しました。\nアップデートプログラムが壊れています。";
+const char kWriteFailedUtf8[] = u8"エラーが発生しました。\nファイルが書き込めません。";
+const char kNotInstalledUtf8[] =
+    u8"ゲーム本体がインストールされていません。\n\nゲーム本体のインストール後に実行してください。";
+const char kConfirmUtf8[] =
+    u8"修正ファイル ver1.01 に更新します。\n(既にゲーム本体がインストールされている必要があります)\n\nよろしいですか？\n";
+const char kCaptionUtf8[] = u8"ＰＬＯＶＩＫアイランド";
+
+testing_support::Bytes TestPayload(int row) {
+  // The same rule that made the program's payload files (CMakeLists.txt).
+  const size_t sizes[] = {40, 10, 3000};
+  testing_support::Bytes bytes(sizes[row - 1]);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 7 + row) % 251);
+  return bytes;
+}
+
+time_t LocalStampToUtc(int year, int month, int day, int hour, int minute, int second) {
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;
+  return std::mktime(&local);
+}
+
+void DriverTest::SetUp() {
+  setenv("TZ", "Asia/Tokyo", 1);
+  tzset();
+  setenv("PLOVIK_DRIVE_C", dir.HostPath("").string().c_str(), 1);
+  setenv("PLOVIK_REGISTRY", dir.HostPath("user.reg").string().c_str(), 1);
+  fs::create_directories(dir.HostPath("Game/DLL"));
+  dir.WriteFile("Game/PLOVIK.vqs", oldBytes);
+  dir.WriteFile("Game/DLL/Brisel2.dll", oldBytes);
+  dir.WriteFile("Game/DLL/Ostrel14.dll", oldBytes);
+}
+
+void DriverTest::TearDown() {
+  unsetenv("PLOVIK_DRIVE_C");
+  unsetenv("PLOVIK_REGISTRY");
+}
+
+void DriverTest::WriteRegistry(const std::vector<std::string>& valueLines, bool keyExists) {
+  std::ofstream out(dir.HostPath("user.reg"), std::ios::binary | std::ios::trunc);
+  out << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Trevalune]\n\n";
+  if (keyExists) {
+    out << u8"[HKEY_CURRENT_USER\\Software\\Trevalune\\PLOVIKアイランド]\n";
+    for (const std::string& line : valueLines) out << line << "\n";
+  }
+}
+
+namespace {
+std::vector<ShownBox> ParseBoxes(const std::string& output) {
+  std::vector<ShownBox> boxes;
+  const std::string open = "[MessageBox] caption=";
+  const std::string close = "\n[/MessageBox]";
+  for (size_t at = output.find(open); at != std::string::npos; at = output.find(open, at + 1)) {
+    ShownBox box;
+    const size_t styleAt = output.find(" style=0x", at);
+    const size_t lineEnd = output.find('\n', styleAt);
+    const size_t end = output.find(close, lineEnd);
+    if (styleAt == std::string::npos || lineEnd == std::string::npos || end == std::string::npos) {
+      ADD_FAILURE() << "unreadable box in:\n" << output;
+      break;
+    }
+    box.caption = output.substr(at + open.size(), styleAt - at - open.size());
+    box.style = static_cast<unsigned>(std::stoul(output.substr(styleAt + 9, lineEnd - styleAt - 9), nullptr, 16));
+    box.text = output.substr(lineEnd + 1, end - lineEnd - 1);
+    boxes.push_back(box);
+  }
+  return boxes;
+}
+}  // namespace
+
+RunResult DriverTest::Run(const std::string& answers) {
+  const fs::path answerFile = dir.HostPath("answers.txt");
+  {
+    std::ofstream out(answerFile, std::ios::binary | std::ios::trunc);
+    out << answers;
+  }
+  EXPECT_NE(nullptr, std::freopen(answerFile.string().c_str(), "r", stdin));
+  testing::internal::CaptureStdout();
+  RunResult result;
+  result.exitCode = RunUpdate();
+  std::fflush(stdout);
+  result.boxes = ParseBoxes(testing::internal::GetCapturedStdout());
+  fs::remove(answerFile);
+  return result;
+}
+
+time_t DriverTest::LastWrite(const std::string& name) const {
+  struct stat status {};
+  EXPECT_EQ(0, stat(dir.HostPath(name).string().c_str(), &status)) << name;
+  return status.st_mtime;
+}
+
+std::string DriverTest::Snapshot() const {
+  std::set<std::string> lines;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.HostPath(""))) {
+    std::ostringstream line;
+    line << fs::relative(entry.path(), dir.HostPath("")).string();
+    if (entry.is_regular_file()) {
+      struct stat status {};
+      stat(entry.path().string().c_str(), &status);
+      line << " " << status.st_size << " " << status.st_mtim.tv_sec << "." << status.st_mtim.tv_nsec;
+    }
+    lines.insert(line.str());
+  }
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}

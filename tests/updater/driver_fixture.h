@@ -1,0 +1,61 @@
+// Runs the updater's driver in this process over the POSIX layer: a game
+// install in a scratch directory mapped as drive C:, the current user's
+// registry from a registry file, message boxes answered through standard
+// input and read back from standard output.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_dir.h"
+
+struct ShownBox {
+  std::string caption;  // UTF-8
+  std::string text;     // UTF-8
+  unsigned style = 0;
+};
+
+struct RunResult {
+  int exitCode = -1;
+  std::vector<ShownBox> boxes;
+};
+
+// The payloads carried by the driver test program.
+testing_support::Bytes TestPayload(int row);
+
+// Expected last-write time of a stamp read as local time, in seconds since
+// 1970 UTC, computed with the C library.
+time_t LocalStampToUtc(int year, int month, int day, int hour, int minute, int second);
+
+class DriverTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes the registry file: the key with the values given (UTF-8 .reg text
+  // lines such as "@=\"C:\\\\Game\\\\\""), or no key at all when keyExists
+  // is false.
+  void WriteRegistry(const std::vector<std::string>& valueLines, bool keyExists = true);
+  // Runs the driver with these answers on standard input.
+  RunResult Run(const std::string& answers = "y\n");
+
+  // A file of the install, its bytes, its last-write time (UTC seconds).
+  testing_support::Bytes Game(const std::string& name) const { return dir.ReadFile(name); }
+  time_t LastWrite(const std::string& name) const;
+  // Names, sizes and times of everything under the scratch directory.
+  std::string Snapshot() const;
+
+  testing_support::ScratchDir dir;
+  testing_support::Bytes oldBytes{'o', 'l', 'd'};
+};
+
+// The three boxes' texts in UTF-8.
+extern const char kDoneUtf8[];
+extern const char kPackageBrokenUtf8[];
+extern const char kWriteFailedUtf8[];
+extern const char kNotInstalledUtf8[];
+extern const char kConfirmUtf8[];
+extern const char kCaptionUtf8[];

@@ -1,0 +1,335 @@
+// The update driver from end to end, in process: every outcome of the run,
+// with the platform's faults injected where it would not fail by itself.
+#include <filesystem>
+
+#include "platform/faults.h"
+#include "tests/support/handle_count.h"
+#include "tests/updater/driver_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::faults::Arm;
+using platform::faults::Calls;
+using platform::faults::Hits;
+using platform::faults::Repeat;
+
+const char kScript[] = "Game/PLOVIK.vqs";
+const char kFirstLibrary[] = "Game/DLL/Brisel2.dll";
+const char kSecondLibrary[] = "Game/DLL/Ostrel14.dll";
+
+// "C:\Game\" and "C:\Game\DLL" as .reg lines.
+const char kGameValue[] = R"(@="C:\\Game\\")";
+const char kDllValue[] = R"("DLL"="C:\\Game\\DLL")";
+
+time_t Stamp(int row) {
+  switch (row) {
+    case 1:
+      return LocalStampToUtc(2005, 12, 21, 17, 51, 6);
+    case 2:
+      return LocalStampToUtc(2005, 12, 13, 10, 29, 45);
+    default:
+      return LocalStampToUtc(2005, 12, 9, 14, 28, 26);
+  }
+}
+
+class DriverRunTest : public DriverTest {
+ protected:
+  void SetUp() override {
+    DriverTest::SetUp();
+    handlesBefore = testing_support::OpenHandles();
+  }
+  void TearDown() override {
+    EXPECT_EQ(handlesBefore, testing_support::OpenHandles()) << "a handle outlived the run";
+    DriverTest::TearDown();
+  }
+
+  // Checks the confirmation box and the one outcome box that follows it.
+  void ExpectBoxes(const RunResult& run, const char* outcome, unsigned style) {
+    EXPECT_EQ(0, run.exitCode);
+    ASSERT_EQ(2u, run.boxes.size());
+    EXPECT_EQ(kCaptionUtf8, run.boxes[0].caption);
+    EXPECT_EQ(kConfirmUtf8, run.boxes[0].text);
+    EXPECT_EQ(0x44u, run.boxes[0].style);
+    EXPECT_EQ(kCaptionUtf8, run.boxes[1].caption);
+    EXPECT_EQ(outcome, run.boxes[1].text);
+    EXPECT_EQ(style, run.boxes[1].style);
+  }
+  void ExpectWrittenAndStamped(const std::string& name, int row) {
+    EXPECT_EQ(TestPayload(row), Game(name)) << name;
+    EXPECT_EQ(Stamp(row), LastWrite(name)) << name;
+  }
+  void ExpectUntouched(const std::string& name) { EXPECT_EQ(oldBytes, Game(name)) << name; }
+
+  int handlesBefore = 0;
+};
+
+TEST_F(DriverRunTest, AllRowsDoneAndASecondRunAgrees) {
+  WriteRegistry({kGameValue, kDllValue});
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    ExpectBoxes(Run("y\n"), kDoneUtf8, 0x40);
+    ExpectWrittenAndStamped(kScript, 1);
+    ExpectWrittenAndStamped(kFirstLibrary, 2);
+    ExpectWrittenAndStamped(kSecondLibrary, 3);
+  }
+}
+
+TEST_F(DriverRunTest, ReadsTheKeyTwiceWithFullAccess) {
+  WriteRegistry({kGameValue, kDllValue});
+  platform::faults::ScopedFaults faults;
+  ExpectBoxes(Run(), kDoneUtf8, 0x40);
+  EXPECT_EQ(2, Calls("RegOpenKeyExA"));
+  EXPECT_EQ(2, Calls("RegQueryValueExA"));
+  EXPECT_EQ(2, Calls("RegCloseKey"));
+  EXPECT_EQ(3, Calls("FindResourceA"));
+}
+
+TEST_F(DriverRunTest, AnythingButYesTouchesNothing) {
+  WriteRegistry({kGameValue, kDllValue});
+  const std::string before = Snapshot();
+  for (const char* answers : {"n\n", "", "no\n"}) {
+    SCOPED_TRACE(answers);
+    platform::faults::ScopedFaults faults;
+    const RunResult run = Run(answers);
+    EXPECT_EQ(0, run.exitCode);
+    ASSERT_EQ(1u, run.boxes.size());
+    EXPECT_EQ(kConfirmUtf8, run.boxes[0].text);
+    EXPECT_EQ(0, Calls("RegOpenKeyExA"));
+    EXPECT_EQ(before, Snapshot());
+  }
+}
+
+TEST_F(DriverRunTest, ABoxThatCannotBeShownCountsAsNo) {
+  WriteRegistry({kGameValue, kDllValue});
+  const std::string before = Snapshot();
+  platform::faults::ScopedFaults faults;
+  Arm("MessageBoxA");
+  const RunResult run = Run("y\n");
+  EXPECT_EQ(1, Hits("MessageBoxA"));
+  EXPECT_EQ(0, run.exitCode);
+  EXPECT_TRUE(run.boxes.empty());
+  EXPECT_EQ(0, Calls("RegOpenKeyExA"));
+  EXPECT_EQ(before, Snapshot());
+}
+
+TEST_F(DriverRunTest, KeyMissing) {
+  WriteRegistry({}, false);
+  const std::string before = Snapshot();
+  platform::faults::ScopedFaults faults;
+  ExpectBoxes(Run(), kNotInstalledUtf8, 0x10);
+  EXPECT_EQ(before, Snapshot());
+  EXPECT_EQ(0, Calls("FindResourceA"));  // the key is opened before the first payload
+}
+
+// Each row's failing step, and what the three targets hold afterwards.
+TEST_F(DriverRunTest, FailureTable) {
+  enum Outcome { Untouched, Stamped, Emptied, Half };
+  const struct {
+    const char* what;
+    const char* fault;
+    int nth;
+    const char* text;
+    unsigned style;
+    Outcome script, first, second;
+  } cases[] = {
+      {"payload 102 missing", "FindResourceA", 1, kPackageBrokenUtf8, 0x30, Untouched, Untouched,
+       Untouched},
+      {"payload 103 missing", "FindResourceA", 2, kPackageBrokenUtf8, 0x30, Stamped, Untouched,
+       Untouched},
+      {"payload 104 empty", "SizeofResource", 3, kPackageBrokenUtf8, 0x30, Stamped, Stamped,
+       Untouched},
+      {"payload cannot be copied", "GlobalAlloc", 1, kPackageBrokenUtf8, 0x30, Untouched, Untouched,
+       Untouched},
+      {"script cannot be opened", "CreateFileA", 1, kWriteFailedUtf8, 0x30, Untouched, Untouched,
+       Untouched},
+      {"first library write fails", "WriteFile", 2, kWriteFailedUtf8, 0x30, Stamped, Emptied,
+       Untouched},
+      {"second library write falls short", "WriteFile.short", 3, kWriteFailedUtf8, 0x30, Stamped,
+       Stamped, Half},
+      {"key gone before row 2", "RegOpenKeyExA", 2, kNotInstalledUtf8, 0x10, Stamped, Untouched,
+       Untouched},
+      {"default value unreadable", "RegQueryValueExA", 1, kNotInstalledUtf8, 0x10, Untouched,
+       Untouched, Untouched},
+      {"DLL value unreadable", "RegQueryValueExA", 2, kNotInstalledUtf8, 0x10, Stamped, Untouched,
+       Untouched},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteRegistry({kGameValue, kDllValue});
+    for (const char* name : {kScript, kFirstLibrary, kSecondLibrary}) dir.WriteFile(name, oldBytes);
+    platform::faults::ScopedFaults faults;
+    Arm(c.fault, c.nth);
+    ExpectBoxes(Run(), c.text, c.style);
+    EXPECT_EQ(1, Hits(c.fault));
+    const char* names[] = {kScript, kFirstLibrary, kSecondLibrary};
+    const Outcome outcomes[] = {c.script, c.first, c.second};
+    for (int row = 1; row <= 3; ++row) {
+      const std::string name = names[row - 1];
+      switch (outcomes[row - 1]) {
+        case Untouched:
+          ExpectUntouched(name);
+          break;
+        case Stamped:
+          ExpectWrittenAndStamped(name, row);
+          break;
+        case Emptied:
+          EXPECT_TRUE(Game(name).empty()) << name;
+          break;
+        case Half: {
+          const testing_support::Bytes payload = TestPayload(row);
+          EXPECT_EQ(testing_support::Bytes(payload.begin(), payload.begin() + payload.size() / 2),
+                    Game(name));
+          break;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(DriverRunTest, UnsetTimesAndUnresizableBlocksDoNotStopTheRun) {
+  const struct {
+    const char* what;
+    const char* fault;
+    int nth;
+    int unstampedRow;  // 0: every row carries its stamp
+  } cases[] = {
+      {"script's time cannot be set", "SetFileTime", 1, 1},
+      {"script's block cannot shrink", "GlobalReAlloc", 1, 0},
+      // The first library's payload is 10 bytes: its block cannot grow to
+      // take the stamp, so its time is left alone and nothing is written
+      // past the block.
+      {"short payload's block cannot grow", "GlobalReAlloc", 2, 2},
+      {"key cannot be closed", "RegCloseKey", 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteRegistry({kGameValue, kDllValue});
+    platform::faults::ScopedFaults faults;
+    Arm(c.fault, c.nth);
+    const time_t started = time(nullptr);
+    ExpectBoxes(Run(), kDoneUtf8, 0x40);
+    EXPECT_EQ(1, Hits(c.fault));
+    const char* names[] = {kScript, kFirstLibrary, kSecondLibrary};
+    for (int row = 1; row <= 3; ++row) {
+      EXPECT_EQ(TestPayload(row), Game(names[row - 1]));
+      if (row == c.unstampedRow) {
+        EXPECT_GE(LastWrite(names[row - 1]), started);  // the moment of writing
+      } else {
+        EXPECT_EQ(Stamp(row), LastWrite(names[row - 1]));
+      }
+    }
+  }
+}
+
+TEST_F(DriverRunTest, ObjectsThatCannotBeMadeEndTheRunQuietly) {
+  WriteRegistry({kGameValue, kDllValue});
+  const std::string before = Snapshot();
+  for (int nth : {1, 2}) {
+    platform::faults::ScopedFaults faults;
+    Arm("new", nth);
+    const RunResult run = Run();
+    EXPECT_EQ(1, Hits("new"));
+    EXPECT_EQ(0, run.exitCode);
+    EXPECT_TRUE(run.boxes.empty());
+    EXPECT_EQ(before, Snapshot());
+  }
+}
+
+TEST_F(DriverRunTest, ReadOnlyScriptAndMissingLibraryDirectory) {
+  WriteRegistry({kGameValue, kDllValue});
+  fs::permissions(dir.HostPath(kScript), fs::perms::owner_write | fs::perms::group_write |
+                                             fs::perms::others_write,
+                  fs::perm_options::remove);
+  ExpectBoxes(Run(), kWriteFailedUtf8, 0x30);
+  ExpectUntouched(kScript);
+  ExpectUntouched(kFirstLibrary);
+  fs::permissions(dir.HostPath(kScript), fs::perms::owner_write, fs::perm_options::add);
+
+  fs::remove_all(dir.HostPath("Game/DLL"));
+  ExpectBoxes(Run(), kWriteFailedUtf8, 0x30);
+  ExpectWrittenAndStamped(kScript, 1);
+  EXPECT_FALSE(fs::exists(dir.HostPath("Game/DLL")));
+}
+
+TEST_F(DriverRunTest, WhereTheDirectoryValuesLeadTheFiles) {
+  fs::create_directories(dir.HostPath(u8"ゲームソ"));
+  const struct {
+    const char* what;
+    std::vector<std::string> values;
+    const char* script;
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {"no DLL value: libraries beside the script", {kGameValue}, "Game/PLOVIK.vqs",
+       "Game/Brisel2.dll", "Game/Ostrel14.dll"},
+      {"DLL value with a trailing backslash", {kGameValue, R"("DLL"="C:\\Game\\DLL\\")"},
+       "Game/PLOVIK.vqs", "Game/DLL/Brisel2.dll", "Game/DLL/Ostrel14.dll"},
+      {"game directory without a trailing backslash", {R"(@="C:\\Game")", kDllValue},
+       "Game/PLOVIK.vqs", "Game/DLL/Brisel2.dll", "Game/DLL/Ostrel14.dll"},
+      {"last character's trail byte is 0x5C", {u8R"(@="C:\\ゲームソ")", kDllValue},
+       u8"ゲームソ/PLOVIK.vqs", "Game/DLL/Brisel2.dll", "Game/DLL/Ostrel14.dll"},
+      {"value stored without a terminator", {"@=hex(1):43,3a,5c,47,61,6d,65,5c", kDllValue},
+       "Game/PLOVIK.vqs", "Game/DLL/Brisel2.dll", "Game/DLL/Ostrel14.dll"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {c.script, c.first, c.second}) fs::remove(dir.HostPath(name));
+    WriteRegistry(c.values);
+    ExpectBoxes(Run(), kDoneUtf8, 0x40);
+    ExpectWrittenAndStamped(c.script, 1);
+    ExpectWrittenAndStamped(c.first, 2);
+    ExpectWrittenAndStamped(c.second, 3);
+  }
+  EXPECT_FALSE(fs::exists(dir.HostPath("GamePLOVIK.vqs")));
+}
+
+TEST_F(DriverRunTest, ValuesThatNameNoDirectory) {
+  const std::string tooLarge = "@=\"C:\\\\" + std::string(1100, 'x') + "\"";
+  const struct {
+    const char* what;
+    std::vector<std::string> values;
+    bool scriptWritten;
+  } cases[] = {
+      {"empty default value", {R"(@="")", kDllValue}, false},
+      {"no default value", {kDllValue}, false},
+      {"default value larger than the buffer", {tooLarge, kDllValue}, false},
+      {"empty DLL value", {kGameValue, R"("DLL"="")"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {kScript, kFirstLibrary, kSecondLibrary}) dir.WriteFile(name, oldBytes);
+    WriteRegistry(c.values);
+    const std::string before = Snapshot();
+    ExpectBoxes(Run(), kNotInstalledUtf8, 0x10);
+    if (c.scriptWritten) {
+      ExpectWrittenAndStamped(kScript, 1);
+    } else {
+      EXPECT_EQ(before, Snapshot());
+    }
+    ExpectUntouched(kFirstLibrary);
+    ExpectUntouched(kSecondLibrary);
+  }
+}
+
+TEST_F(DriverRunTest, PathsTooLongAreRefused) {
+  // 250 bytes of directory: the script's path is 260 bytes or more.
+  const std::string longName(250, 'L');
+  fs::create_directories(dir.HostPath(longName));
+  const struct {
+    const char* what;
+    std::string value;
+  } cases[] = {
+      {"path of 260 bytes or more", "@=\"C:\\\\" + longName + "\\\\\""},
+      {"path beyond the 1024-byte buffer", "@=\"C:\\\\" + std::string(1015, 'M') + "\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteRegistry({c.value, kDllValue});
+    const std::string before = Snapshot();
+    ExpectBoxes(Run(), kWriteFailedUtf8, 0x30);
+    EXPECT_EQ(before, Snapshot());
+  }
+}
+
+}  // namespace

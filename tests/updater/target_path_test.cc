@@ -1,0 +1,64 @@
+// Joining the registry's directory and a row's file name, aware of code
+// page 932: a trail byte 0x5C is not a backslash.
+#include "updater/target_path.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// "C:\ゲームソ" in code page 932: ソ is 0x83 0x5C; 表 is 0x95 0x5C.
+const std::string kSo = "\x83\x5C";
+const std::string kHyo = "\x95\x5C";
+
+TEST(TargetPath, Joins) {
+  const struct {
+    std::string directory;
+    const char* fileName;
+    std::string expected;
+  } cases[] = {
+      {"C:\\Game\\", "PLOVIK.vqs", "C:\\Game\\PLOVIK.vqs"},
+      {"C:\\Game", "PLOVIK.vqs", "C:\\Game\\PLOVIK.vqs"},
+      {"C:\\" + kSo, "PLOVIK.vqs", "C:\\" + kSo + "\\PLOVIK.vqs"},
+      {"C:\\" + kSo + "\\", "PLOVIK.vqs", "C:\\" + kSo + "\\PLOVIK.vqs"},
+      {"D:\\" + kHyo, "PLOVIK.vqs", "D:\\" + kHyo + "\\PLOVIK.vqs"},
+      {"D:\\a" + kHyo + "b\\", "PLOVIK.vqs", "D:\\a" + kHyo + "b\\PLOVIK.vqs"},
+      {"C:\\", "PLOVIK.vqs", "C:\\PLOVIK.vqs"},
+      {"", "PLOVIK.vqs", "PLOVIK.vqs"},
+      // Names with their own backslash are joined as they are.
+      {"C:\\Game\\DLL", "\\Brisel2.dll", "C:\\Game\\DLL\\Brisel2.dll"},
+      {"C:\\Game\\DLL\\", "\\Brisel2.dll", "C:\\Game\\DLL\\\\Brisel2.dll"},
+      {"C:\\" + kSo, "\\Ostrel14.dll", "C:\\" + kSo + "\\Ostrel14.dll"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    char path[1024] = "junk";
+    EXPECT_TRUE(BuildTargetPath(c.directory.c_str(), c.fileName, path, sizeof path));
+    EXPECT_EQ(c.expected, std::string(path));
+  }
+}
+
+TEST(TargetPath, EndsWithBackslash) {
+  EXPECT_TRUE(EndsWithBackslash("C:\\"));
+  EXPECT_FALSE(EndsWithBackslash(""));
+  EXPECT_FALSE(EndsWithBackslash(("C:\\" + kSo).c_str()));
+  EXPECT_TRUE(EndsWithBackslash(("C:\\" + kSo + "\\").c_str()));
+  EXPECT_TRUE(EndsWithBackslash((kSo + kSo + "\\").c_str()));
+  EXPECT_FALSE(EndsWithBackslash("\x83"));  // a lead byte cut off at the end
+  EXPECT_TRUE(EndsWithBackslash("x\x83\\\\"));
+}
+
+TEST(TargetPath, NeverWritesPastTheBuffer) {
+  char path[32];
+  std::memset(path, 'Z', sizeof path);
+  const std::string directory(20, 'd');
+  EXPECT_FALSE(BuildTargetPath(directory.c_str(), "PLOVIK.vqs", path, 32));  // 31 + terminator
+  EXPECT_STREQ("", path);
+  EXPECT_TRUE(BuildTargetPath(directory.c_str(), "PLOVIK.v", path, 32));  // exactly 30 bytes
+  EXPECT_EQ(directory + "\\PLOVIK.v", std::string(path));
+  char exact[30];
+  EXPECT_FALSE(BuildTargetPath(directory.c_str(), "PLOVIK.v", exact, 30));
+}
+
+}  // namespace
