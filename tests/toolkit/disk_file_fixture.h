@@ -35,7 +35,7 @@ class DiskFileTest : public testing::Test {
   static MemBlock* StampOf(const SYSTEMTIME& time, LONG size = sizeof(SYSTEMTIME)) {
     MemBlock* block = new MemBlock;
     EXPECT_TRUE(block->Alloc(size));
-    std::memcpy(block->GetData(), &time, sizeof time);
+    std::memcpy(block->GetData(), &time, size < LONG{sizeof time} ? size : sizeof time);
     return block;
   }
   // Binds file to an existing file name holding bytes.

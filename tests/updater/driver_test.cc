@@ -210,6 +210,8 @@ TEST_F(DriverRunTest, UnsetTimesAndUnresizableBlocksDoNotStopTheRun) {
     const time_t started = time(nullptr);
     ExpectBoxes(Run(), kDoneUtf8, 0x40);
     EXPECT_EQ(1, Hits(c.fault));
+    // A key whose closing was refused stays open in the platform's books.
+    if (std::string(c.fault) == "RegCloseKey") ++handlesBefore;
     const char* names[] = {kScript, kFirstLibrary, kSecondLibrary};
     for (int row = 1; row <= 3; ++row) {
       EXPECT_EQ(TestPayload(row), Game(names[row - 1]));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -52,13 +53,15 @@ TEST(TargetPath, EndsWithBackslash) {
 TEST(TargetPath, NeverWritesPastTheBuffer) {
   char path[32];
   std::memset(path, 'Z', sizeof path);
-  const std::string directory(20, 'd');
-  EXPECT_FALSE(BuildTargetPath(directory.c_str(), "PLOVIK.vqs", path, 32));  // 31 + terminator
+  const std::string directory(21, 'd');
+  EXPECT_TRUE(BuildTargetPath(directory.c_str(), "PLOVIK.vq", path, 32));  // 31 + terminator
+  EXPECT_EQ(directory + "\\PLOVIK.vq", std::string(path));
+  std::memset(path, 'Z', sizeof path);
+  EXPECT_FALSE(BuildTargetPath(directory.c_str(), "PLOVIK.vqs", path, 32));  // 32 + terminator
   EXPECT_STREQ("", path);
-  EXPECT_TRUE(BuildTargetPath(directory.c_str(), "PLOVIK.v", path, 32));  // exactly 30 bytes
-  EXPECT_EQ(directory + "\\PLOVIK.v", std::string(path));
-  char exact[30];
-  EXPECT_FALSE(BuildTargetPath(directory.c_str(), "PLOVIK.v", exact, 30));
+  char small[4] = {'Z', 'Z', 'Z', 'Z'};
+  EXPECT_FALSE(BuildTargetPath("", "\\abcd", small, 4));
+  EXPECT_STREQ("", small);
 }
 
 }  // namespace

@@ -1,0 +1,276 @@
+// File handles: opening with Win32 sharing and dispositions, reading,
+// writing, seeking, sizes and times.
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <mutex>
+
+#include "internal.h"
+#include "platform/faults.h"
+
+namespace platform {
+namespace internal {
+namespace {
+
+// Held from the sharing check until the new handle is registered, so two
+// opens cannot both pass the check against each other.
+std::mutex g_openMutex;
+
+// Whether `access` of one handle is permitted by the `share` of another.
+bool Permits(DWORD share, DWORD access) {
+  if ((access & GENERIC_READ) && !(share & FILE_SHARE_READ)) return false;
+  if ((access & GENERIC_WRITE) && !(share & FILE_SHARE_WRITE)) return false;
+  if ((access & kDeleteAccess) && !(share & FILE_SHARE_DELETE)) return false;
+  return true;
+}
+
+bool IsReadOnly(const struct stat& st) { return !(st.st_mode & S_IWUSR); }
+
+}  // namespace
+
+bool SharingAllows(dev_t dev, ino_t ino, DWORD access, DWORD share) {
+  // Opens without data access (attributes only) are left out of sharing.
+  const DWORD kData = GENERIC_READ | GENERIC_WRITE | kDeleteAccess;
+  if (!(access & kData)) return true;
+  bool allowed = true;
+  ForEach(Kind::File, [&](Object* o) {
+    const File* f = static_cast<File*>(o);
+    if (f->dev != dev || f->ino != ino || !(f->access & kData)) return;
+    if (!Permits(f->share, access) || !Permits(share, f->access)) allowed = false;
+  });
+  return allowed;
+}
+
+File* OpenFile(const std::string& host, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+  if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) return nullptr;
+  const bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+  if (disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE)) return nullptr;
+
+  std::lock_guard<std::mutex> lock(g_openMutex);
+  struct stat st;
+  const bool exists = stat(host.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return nullptr;
+  if (exists) {
+    if (disposition == CREATE_NEW) return nullptr;
+    // Without FILE_FLAG_BACKUP_SEMANTICS Windows opens no directory.
+    if (S_ISDIR(st.st_mode)) return nullptr;
+    // The read-only attribute binds even an administrator; root's open()
+    // would not refuse, so the bit is checked here.
+    if (IsReadOnly(st) && ((access & GENERIC_WRITE) || truncates)) return nullptr;
+    // Truncating is writing, whatever access was asked for.
+    const DWORD effective = truncates ? (access | GENERIC_WRITE) : access;
+    if (!SharingAllows(st.st_dev, st.st_ino, effective, share)) return nullptr;
+  } else if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
+    return nullptr;
+  }
+
+  int oflags = O_CLOEXEC | O_NOCTTY;
+  if ((access & GENERIC_READ) && (access & GENERIC_WRITE)) {
+    oflags |= O_RDWR;
+  } else if (access & GENERIC_WRITE) {
+    oflags |= O_WRONLY;
+  } else {
+    oflags |= O_RDONLY;
+  }
+  if (disposition == CREATE_NEW) oflags |= O_CREAT | O_EXCL;
+  if (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) oflags |= O_CREAT;
+  if (truncates) oflags |= O_TRUNC;
+  if (flags & FILE_FLAG_WRITE_THROUGH) oflags |= O_DSYNC;
+  // A file created read-only still gives its creator a writable handle.
+  const mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  int fd;
+  do {
+    fd = open(host.c_str(), oflags, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return nullptr;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  File* file = new File();
+  file->fd = fd;
+  file->access = access;
+  file->share = share;
+  file->dev = st.st_dev;
+  file->ino = st.st_ino;
+  Register(file);
+  return file;
+}
+
+void CloseFile(File* file) {
+  Unregister(file);
+  close(file->fd);
+  delete file;
+}
+
+}  // namespace internal
+}  // namespace platform
+
+namespace {
+
+using platform::internal::File;
+using platform::internal::Kind;
+
+File* FindFile(HANDLE h) { return static_cast<File*>(platform::internal::Lookup(h, Kind::File)); }
+
+}  // namespace
+
+HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES,
+                          DWORD disposition, DWORD flags, HANDLE) {
+  if (platform::faults::ShouldFail("CreateFileA")) return INVALID_HANDLE_VALUE;
+  std::string host;
+  if (!platform::internal::ToHostPath(path, &host)) return INVALID_HANDLE_VALUE;
+  File* file = platform::internal::OpenFile(host, access, share, disposition, flags);
+  return file ? static_cast<HANDLE>(file) : INVALID_HANDLE_VALUE;
+}
+
+BOOL WINAPI CloseHandle(HANDLE handle) {
+  if (platform::faults::ShouldFail("CloseHandle")) return FALSE;
+  File* file = FindFile(handle);
+  if (!file) return FALSE;
+  platform::internal::CloseFile(file);
+  return TRUE;
+}
+
+DWORD WINAPI GetFileSize(HANDLE handle, LPDWORD sizeHigh) {
+  if (platform::faults::ShouldFail("GetFileSize")) return INVALID_FILE_SIZE;
+  File* file = FindFile(handle);
+  struct stat st;
+  if (!file || fstat(file->fd, &st) != 0) return INVALID_FILE_SIZE;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  if (sizeHigh) *sizeHigh = static_cast<DWORD>(size >> 32);
+  return static_cast<DWORD>(size);
+}
+
+DWORD WINAPI SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD method) {
+  if (platform::faults::ShouldFail("SetFilePointer")) return INVALID_SET_FILE_POINTER;
+  File* file = FindFile(handle);
+  if (!file) return INVALID_SET_FILE_POINTER;
+  // With the upper half given the distance has 64 bits; alone, its 32 bits are signed.
+  const int64_t move =
+      distanceHigh ? static_cast<int64_t>(
+                         (static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
+                         static_cast<uint32_t>(distance))
+                   : static_cast<int64_t>(distance);
+  int64_t base;
+  if (method == FILE_BEGIN) {
+    base = 0;
+  } else if (method == FILE_CURRENT) {
+    base = lseek(file->fd, 0, SEEK_CUR);
+  } else if (method == FILE_END) {
+    struct stat st;
+    base = fstat(file->fd, &st) == 0 ? st.st_size : -1;
+  } else {
+    return INVALID_SET_FILE_POINTER;
+  }
+  int64_t target;
+  if (base < 0 || __builtin_add_overflow(base, move, &target) || target < 0) {
+    return INVALID_SET_FILE_POINTER;
+  }
+  // Without the upper half to report into, a position past 4 GiB cannot be told.
+  if (!distanceHigh && target > 0xFFFFFFFFll) return INVALID_SET_FILE_POINTER;
+  if (lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) return INVALID_SET_FILE_POINTER;
+  if (distanceHigh) *distanceHigh = static_cast<LONG>(static_cast<uint64_t>(target) >> 32);
+  return static_cast<DWORD>(target);
+}
+
+BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read,
+                     LPOVERLAPPED overlapped) {
+  if (platform::faults::ShouldFail("ReadFile")) return FALSE;
+  // Only synchronous I/O, which needs somewhere to report the count.
+  if (overlapped || !read) return FALSE;
+  *read = 0;
+  File* file = FindFile(handle);
+  if (!file || !(file->access & GENERIC_READ) || (!buffer && toRead > 0)) return FALSE;
+  const DWORD want = platform::faults::ShouldFail("ReadFile.short") ? toRead / 2 : toRead;
+  auto* p = static_cast<char*>(buffer);
+  DWORD done = 0;
+  while (done < want) {
+    const ssize_t n = ::read(file->fd, p + done, want - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *read = done;
+      return FALSE;
+    }
+    if (n == 0) break;  // end of file: success with fewer bytes, as on Windows
+    done += static_cast<DWORD>(n);
+  }
+  *read = done;
+  return TRUE;
+}
+
+BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written,
+                      LPOVERLAPPED overlapped) {
+  if (platform::faults::ShouldFail("WriteFile")) return FALSE;
+  if (overlapped || !written) return FALSE;
+  *written = 0;
+  File* file = FindFile(handle);
+  if (!file || !(file->access & GENERIC_WRITE) || (!buffer && toWrite > 0)) return FALSE;
+  const DWORD want = platform::faults::ShouldFail("WriteFile.short") ? toWrite / 2 : toWrite;
+  const auto* p = static_cast<const char*>(buffer);
+  DWORD done = 0;
+  while (done < want) {
+    const ssize_t n = ::write(file->fd, p + done, want - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *written = done;
+      return FALSE;
+    }
+    done += static_cast<DWORD>(n);
+  }
+  *written = done;
+  if (file->writeTimePinned && done > 0) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, file->pinnedWriteTime};
+    futimens(file->fd, times);
+  }
+  return TRUE;
+}
+
+BOOL WINAPI GetFileTime(HANDLE handle, LPFILETIME creation, LPFILETIME access,
+                        LPFILETIME lastWrite) {
+  if (platform::faults::ShouldFail("GetFileTime")) return FALSE;
+  File* file = FindFile(handle);
+  // Windows asks for GENERIC_READ here (GENERIC_WRITE carries no right to
+  // read attributes).
+  struct stat st;
+  if (!file || !(file->access & GENERIC_READ) || fstat(file->fd, &st) != 0) return FALSE;
+  // The host keeps no creation time; the last-write time stands in for it.
+  if (creation) *creation = platform::internal::ToFileTime(st.st_mtim);
+  if (access) *access = platform::internal::ToFileTime(st.st_atim);
+  if (lastWrite) *lastWrite = platform::internal::ToFileTime(st.st_mtim);
+  return TRUE;
+}
+
+BOOL WINAPI SetFileTime(HANDLE handle, LPCFILETIME, LPCFILETIME access, LPCFILETIME lastWrite) {
+  if (platform::faults::ShouldFail("SetFileTime")) return FALSE;
+  File* file = FindFile(handle);
+  if (!file || !(file->access & GENERIC_WRITE)) return FALSE;
+  // Null, or a time of zero, leaves that time as it is; all ones keeps it
+  // from changing through this handle from now on. The creation time has
+  // nowhere to go on the host and is dropped.
+  auto isZero = [](LPCFILETIME t) { return !t || (!t->dwLowDateTime && !t->dwHighDateTime); };
+  auto isFreeze = [](LPCFILETIME t) {
+    return t && t->dwLowDateTime == 0xFFFFFFFFu && t->dwHighDateTime == 0xFFFFFFFFu;
+  };
+  auto invalid = [&](LPCFILETIME t) {
+    return !isZero(t) && !isFreeze(t) && (t->dwHighDateTime & 0x80000000u);
+  };
+  if (invalid(access) || invalid(lastWrite)) return FALSE;
+  struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+  if (!isZero(access) && !isFreeze(access)) times[0] = platform::internal::ToTimespec(*access);
+  if (!isZero(lastWrite) && !isFreeze(lastWrite)) {
+    times[1] = platform::internal::ToTimespec(*lastWrite);
+  }
+  if (futimens(file->fd, times) != 0) return FALSE;
+  if (isFreeze(lastWrite)) {
+    struct stat st;
+    if (fstat(file->fd, &st) != 0) return FALSE;
+    times[1] = st.st_mtim;
+  }
+  if (!isZero(lastWrite)) {
+    file->writeTimePinned = true;
+    file->pinnedWriteTime = times[1];
+  }
+  return TRUE;
+}

@@ -1,0 +1,147 @@
+// FindFirstFileA: the entry a name or a pattern in its last component
+// ('*', '?') designates. With no FindNextFileA in the program's API a search
+// yields a single entry, the first in the order NTFS lists a directory: "."
+// and ".." first, then names in ascending order.
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "internal.h"
+#include "platform/faults.h"
+
+namespace {
+
+using platform::internal::Kind;
+using platform::internal::Object;
+
+struct Find : Object {
+  Find() : Object(Kind::Find) {}
+};
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Past the UTF-8 character at `s`, never past the terminator.
+const char* Next(const char* s) {
+  const auto c = static_cast<unsigned char>(*s);
+  int n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+  while (n-- > 0 && *s) ++s;
+  return s;
+}
+
+// Win32 wildcard match on UTF-8 names: '*' any run, '?' one character,
+// ASCII letters without regard to case, as the file system compares them.
+bool WildcardMatch(const char* p, const char* s) {
+  if (std::strcmp(p, "*.*") == 0) return true;
+  while (*p) {
+    if (*p == '*') {
+      while (*p == '*') ++p;
+      if (!*p) return true;
+      for (; *s; s = Next(s)) {
+        if (WildcardMatch(p, s)) return true;
+      }
+      return false;
+    }
+    if (!*s) return false;
+    if (*p == '?') {
+      ++p;
+      s = Next(s);
+      continue;
+    }
+    if (Lower(*p) != Lower(*s)) return false;
+    ++p;
+    ++s;
+  }
+  return !*s;
+}
+
+// The names in `dir` matching `pattern`, as code page 932 bytes paired with
+// the host name, in listing order. Names with no code page 932 form cannot
+// be reported through the ANSI API and are passed over.
+std::vector<std::pair<std::string, std::string>> Matches(const std::string& dir,
+                                                         const std::string& pattern) {
+  std::vector<std::pair<std::string, std::string>> found;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return found;
+  while (const struct dirent* e = readdir(d)) {
+    std::string ansi;
+    if (WildcardMatch(pattern.c_str(), e->d_name) &&
+        platform::internal::Utf8ToCp932(e->d_name, &ansi)) {
+      found.emplace_back(ansi, e->d_name);
+    }
+  }
+  closedir(d);
+  auto rank = [](const std::string& n) { return n == "." ? 0 : n == ".." ? 1 : 2; };
+  std::sort(found.begin(), found.end(), [&](const auto& a, const auto& b) {
+    if (rank(a.second) != rank(b.second)) return rank(a.second) < rank(b.second);
+    return a.first < b.first;
+  });
+  return found;
+}
+
+}  // namespace
+
+namespace platform {
+namespace internal {
+
+DWORD AttributesOf(const struct stat& st) {
+  DWORD attributes = 0;
+  if (S_ISDIR(st.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+  if (!(st.st_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
+  if (S_ISREG(st.st_mode)) attributes |= FILE_ATTRIBUTE_ARCHIVE;
+  return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+}  // namespace internal
+}  // namespace platform
+
+HANDLE WINAPI FindFirstFileA(LPCSTR path, LPWIN32_FIND_DATAA data) {
+  if (platform::faults::ShouldFail("FindFirstFileA")) return INVALID_HANDLE_VALUE;
+  std::string host;
+  if (!data || !platform::internal::ToHostPath(path, &host)) return INVALID_HANDLE_VALUE;
+  const size_t slash = host.rfind('/');
+  const std::string dir = slash == std::string::npos ? "./" : host.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
+  // "dir\" names no entry.
+  if (name.empty()) return INVALID_HANDLE_VALUE;
+  std::string ansi, entry;
+  if (name.find_first_of("*?") != std::string::npos) {
+    const auto found = Matches(dir, name);
+    if (found.empty()) return INVALID_HANDLE_VALUE;
+    ansi = found.front().first;
+    entry = found.front().second;
+  } else if (platform::internal::Utf8ToCp932(name, &ansi)) {
+    entry = name;
+  } else {
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat st;
+  if (stat((dir + entry).c_str(), &st) != 0 || ansi.size() >= MAX_PATH) {
+    return INVALID_HANDLE_VALUE;
+  }
+  std::memset(data, 0, sizeof *data);
+  data->dwFileAttributes = platform::internal::AttributesOf(st);
+  // The host keeps no creation time; the last-write time stands in for it.
+  data->ftCreationTime = platform::internal::ToFileTime(st.st_mtim);
+  data->ftLastAccessTime = platform::internal::ToFileTime(st.st_atim);
+  data->ftLastWriteTime = platform::internal::ToFileTime(st.st_mtim);
+  if (!S_ISDIR(st.st_mode)) {
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    data->nFileSizeLow = static_cast<DWORD>(size);
+  }
+  std::memcpy(data->cFileName, ansi.data(), ansi.size());
+  Find* find = new Find();
+  platform::internal::Register(find);
+  return find;
+}
+
+BOOL WINAPI FindClose(HANDLE handle) {
+  if (platform::faults::ShouldFail("FindClose")) return FALSE;
+  Object* find = platform::internal::Lookup(handle, Kind::Find);
+  if (!find) return FALSE;
+  platform::internal::Unregister(find);
+  delete static_cast<Find*>(find);
+  return TRUE;
+}

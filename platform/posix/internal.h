@@ -1,0 +1,94 @@
+// Shared between the layer's own sources; outside the Win32 surface.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/win32.h"
+
+namespace platform {
+namespace internal {
+
+// Every object a HANDLE, HKEY or HGLOBAL points at starts with this header.
+// The registry in handles.cc knows every live object, so a stale or foreign
+// handle is refused by lookup instead of being dereferenced.
+enum class Kind { File, Find, Key, Global };
+
+struct Object {
+  explicit Object(Kind k) : kind(k) {}
+  Kind kind;
+};
+
+void Register(Object* object);
+void Unregister(Object* object);
+// The object behind `handle` when it is live and of `kind`, else null.
+Object* Lookup(const void* handle, Kind kind);
+// Visits every live object of `kind` (under the registry lock: the visitor
+// must not register or unregister).
+void ForEach(Kind kind, const std::function<void(Object*)>& visit);
+
+// An open file. Sharing is decided by comparing the access and share mode
+// of every handle open on the same (dev, ino), as Windows does per file.
+struct File : Object {
+  File() : Object(Kind::File) {}
+  int fd = -1;
+  DWORD access = 0;
+  DWORD share = 0;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  // Once a handle has set the last-write time, later writes through it
+  // leave that time alone (NTFS stops updating a time set explicitly).
+  bool writeTimePinned = false;
+  struct timespec pinnedWriteTime = {0, 0};
+};
+
+// The standard DELETE access right; asked for when deleting a file, which
+// every open handle must share with FILE_SHARE_DELETE.
+constexpr DWORD kDeleteAccess = 0x00010000u;
+
+// Opens `host` the way CreateFileA does (sharing, read-only attribute,
+// dispositions) and registers the handle. Null when refused.
+File* OpenFile(const std::string& host, DWORD access, DWORD share, DWORD disposition, DWORD flags);
+// Closes and unregisters a handle obtained from OpenFile.
+void CloseFile(File* file);
+// Whether a new open of (dev, ino) asking `access` with `share` is
+// compatible with every handle open on it.
+bool SharingAllows(dev_t dev, ino_t ino, DWORD access, DWORD share);
+
+// The Win32 attributes a host file shows: DIRECTORY, READONLY (no owner
+// write bit), ARCHIVE for regular files, NORMAL when nothing else applies.
+DWORD AttributesOf(const struct stat& st);
+
+// Code page 932 <-> UTF-8 / UTF-16LE. False when the input holds bytes
+// that are not valid in the source encoding or cannot be represented.
+bool Cp932ToUtf8(const std::string& in, std::string* out);
+bool Utf8ToCp932(const std::string& in, std::string* out);
+bool Utf16LeToCp932(const std::string& in, std::string* out);
+bool IsValidUtf8(const std::string& in);
+// True when `c` starts a two-byte character in code page 932.
+inline bool IsCp932Lead(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// Win32 path (code page 932, '\' or '/' separators, optional "X:" drive) to
+// the host path. False when the bytes do not decode.
+bool ToHostPath(const char* win32Path, std::string* host);
+
+// FILETIME ticks (100 ns since 1601-01-01 UTC) <-> host time.
+constexpr int64_t kTicksPerSecond = 10000000;
+constexpr int64_t kUnixEpochTicks = 116444736000000000;  // 1970-01-01 in FILETIME ticks
+FILETIME ToFileTime(const struct timespec& ts);
+struct timespec ToTimespec(const FILETIME& ft);
+inline uint64_t Ticks(const FILETIME& ft) {
+  return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+inline FILETIME FromTicks(uint64_t ticks) {
+  return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+}  // namespace internal
+}  // namespace platform

@@ -1,0 +1,143 @@
+// HKEY_CURRENT_USER, read from the regedit export file that PLOVIK_REGISTRY
+// names. The file is read afresh at every open, so a change to it shows at
+// the next RegOpenKeyExA; an open key keeps the values it was opened with.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "internal.h"
+#include "platform/faults.h"
+#include "registry_file.h"
+
+namespace {
+
+using platform::internal::Kind;
+using platform::internal::Object;
+using platform::internal::RegistryKey;
+using platform::internal::RegistryValue;
+
+struct Key : Object {
+  Key() : Object(Kind::Key) {}
+  std::string path;
+  std::vector<RegistryValue> values;
+};
+
+constexpr size_t kMaxFileBytes = 16 << 20;
+
+bool ReadWholeFile(const char* path, std::string* bytes) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bytes->clear();
+  char buffer[8192];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0 || bytes->size() + static_cast<size_t>(n) > kMaxFileBytes) {
+      ok = false;
+      break;
+    }
+    bytes->append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return ok;
+}
+
+// The values of the key at `path`; false when no such key exists. A key
+// that only appears as the parent of another exists, without values, and
+// so does HKEY_CURRENT_USER itself.
+bool LoadKey(const std::string& path, std::vector<RegistryValue>* values) {
+  values->clear();
+  std::vector<RegistryKey> keys;
+  const char* file = std::getenv("PLOVIK_REGISTRY");
+  std::string bytes;
+  if (!file || !ReadWholeFile(file, &bytes) ||
+      !platform::internal::ParseRegistryFile(bytes, &keys)) {
+    keys.clear();
+  }
+  bool exists = path.empty();
+  for (const RegistryKey& key : keys) {
+    if (platform::internal::EqualNoCase(key.path, path)) {
+      *values = key.values;
+      return true;
+    }
+    if (platform::internal::IsAtOrBelow(key.path, path)) exists = true;
+  }
+  return exists;
+}
+
+bool IsPredefined(HKEY key) {
+  const auto v = reinterpret_cast<ULONG_PTR>(key);
+  return v >= 0x80000000u && v <= 0x80000006u;
+}
+
+Key* FindKey(HKEY key) { return static_cast<Key*>(platform::internal::Lookup(key, Kind::Key)); }
+
+}  // namespace
+
+LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result) {
+  if (platform::faults::ShouldFail("RegOpenKeyExA")) return ERROR_ACCESS_DENIED;
+  if (!result) return ERROR_INVALID_PARAMETER;
+  *result = nullptr;
+  std::string path;
+  if (key == HKEY_CURRENT_USER) {
+    path.clear();
+  } else if (const Key* parent = FindKey(key)) {
+    path = parent->path;
+  } else {
+    // Other predefined roots have no backing here and so no subkeys.
+    return IsPredefined(key) ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_HANDLE;
+  }
+  if (subKey && *subKey) path = path.empty() ? std::string(subKey) : path + "\\" + subKey;
+  auto* opened = new Key();
+  if (!LoadKey(path, &opened->values)) {
+    delete opened;
+    return ERROR_FILE_NOT_FOUND;
+  }
+  opened->path = std::move(path);
+  platform::internal::Register(opened);
+  *result = opened;
+  return ERROR_SUCCESS;
+}
+
+LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                LPDWORD size) {
+  if (platform::faults::ShouldFail("RegQueryValueExA")) return ERROR_ACCESS_DENIED;
+  if (reserved || (data && !size)) return ERROR_INVALID_PARAMETER;
+  std::vector<RegistryValue> rootValues;
+  const std::vector<RegistryValue>* values;
+  if (key == HKEY_CURRENT_USER) {
+    LoadKey("", &rootValues);
+    values = &rootValues;
+  } else if (const Key* k = FindKey(key)) {
+    values = &k->values;
+  } else {
+    return ERROR_INVALID_HANDLE;
+  }
+  const std::string wanted = name ? name : "";
+  for (const RegistryValue& v : *values) {
+    if (!platform::internal::EqualNoCase(v.name, wanted)) continue;
+    const DWORD needed = static_cast<DWORD>(v.data.size());
+    if (type) *type = v.type;
+    if (data && *size < needed) {
+      *size = needed;
+      return ERROR_MORE_DATA;
+    }
+    if (data) std::memcpy(data, v.data.data(), needed);
+    if (size) *size = needed;
+    return ERROR_SUCCESS;
+  }
+  return ERROR_FILE_NOT_FOUND;
+}
+
+LSTATUS WINAPI RegCloseKey(HKEY key) {
+  if (platform::faults::ShouldFail("RegCloseKey")) return ERROR_INVALID_HANDLE;
+  if (IsPredefined(key)) return ERROR_SUCCESS;
+  Key* k = FindKey(key);
+  if (!k) return ERROR_INVALID_HANDLE;
+  platform::internal::Unregister(k);
+  delete k;
+  return ERROR_SUCCESS;
+}

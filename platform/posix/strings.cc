@@ -1,0 +1,28 @@
+// ANSI string helpers. Windows guards these against bad pointers and
+// returns a failure value instead of faulting; null is the case we can
+// detect.
+#include <cstring>
+
+#include "platform/faults.h"
+#include "platform/win32.h"
+
+int WINAPI lstrlenA(LPCSTR s) {
+  if (platform::faults::ShouldFail("lstrlenA")) return 0;
+  return s ? static_cast<int>(std::strlen(s)) : 0;
+}
+
+LPSTR WINAPI lstrcpyA(LPSTR to, LPCSTR from) {
+  if (platform::faults::ShouldFail("lstrcpyA")) return nullptr;
+  if (!to || !from) return nullptr;
+  // memmove: callers may copy a string onto itself.
+  std::memmove(to, from, std::strlen(from) + 1);
+  return to;
+}
+
+LPSTR WINAPI lstrcatA(LPSTR to, LPCSTR from) {
+  if (platform::faults::ShouldFail("lstrcatA")) return nullptr;
+  if (!to || !from) return nullptr;
+  const size_t n = std::strlen(to);
+  std::memmove(to + n, from, std::strlen(from) + 1);
+  return to;
+}

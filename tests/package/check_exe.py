@@ -1,0 +1,260 @@
+#!/usr/bin/python3
+"""Checks the built PlovikUpdate.exe with tools other than our own code:
+Debian's pefile, icoutils' wrestool and binutils' objdump.
+
+    check_exe.py CHECK EXE PAYLOAD_DIR ICO
+
+CHECK names one entry of CHECKS (or "all"). PAYLOAD_DIR holds the payload
+files the build packed; ICO is the icon file in the sources.
+"""
+
+import datetime
+import os
+import re
+import struct
+import subprocess
+import sys
+
+import pefile
+
+OBJDUMP = "i686-w64-mingw32-objdump"
+OVERHEAD_LIMIT = 20480
+JAPANESE = 1041
+
+# type, name, on-disk file
+PAYLOADS = [
+    ("BIN_VQS", 102, "PLOVIK.vqs"),
+    ("BIN_DLL1", 103, "Brisel2.dll"),
+    ("BIN_DLL2", 104, "Ostrel14.dll"),
+]
+RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
+STANDARD_SIZES = {(RT_GROUP_ICON, 101): 20, (RT_ICON, 1): 3240, (RT_VERSION, 1): 852}
+
+VERSION_STRINGS = [
+    ("Comments", "PLOVIKアイランド更新プログラム ver1.01"),
+    ("CompanyName", "Trevalune"),
+    ("FileDescription", "PlovikUpdate ver1.01"),
+    ("FileVersion", "1, 0, 1, 0"),
+    ("InternalName", "PlovikUpdate"),
+    ("LegalCopyright", "Copyright(C) 2005 Trevalune"),
+    ("OriginalFilename", "PlovikUpdate.exe"),
+    ("ProductName", "PLOVIKアイランド更新プログラム"),
+    ("ProductVersion", "1, 0, 1, 0"),
+]
+VERSION_FIXED = {
+    "Signature": 0xFEEF04BD,
+    "FileVersionMS": 0x00010000,
+    "FileVersionLS": 0x00010000,
+    "ProductVersionMS": 0x00010000,
+    "ProductVersionLS": 0x00010000,
+    "FileFlagsMask": 0x17,
+    "FileFlags": 0,
+    "FileOS": 4,
+    "FileType": 1,
+    "FileSubtype": 0,
+    "FileDateMS": 0,
+    "FileDateLS": 0,
+}
+IMPORTED_DLLS = {"KERNEL32.DLL", "USER32.DLL", "ADVAPI32.DLL", "MSVCRT.DLL"}
+
+# Stand-in libraries: file, size, build time (Japan time)
+STANDIN_LIBRARIES = [
+    ("Brisel2.dll", 262144, "2005-12-13T10:29:45+09:00"),
+    ("Ostrel14.dll", 413696, "2005-12-09T14:28:25+09:00"),
+]
+STANDIN_SCRIPT_SIZE = 6778505
+
+
+class Context:
+    def __init__(self, exe, payload_dir, ico):
+        self.exe = exe
+        self.payload_dir = payload_dir
+        self.ico = ico
+        self.pe = pefile.PE(exe)
+
+    def payload(self, file_name):
+        with open(os.path.join(self.payload_dir, file_name), "rb") as f:
+            return f.read()
+
+    def resources(self):
+        """(type, name, language) -> bytes, type and name as pefile sees them:
+        text for named entries, numbers otherwise."""
+        found = {}
+        for kind in self.pe.DIRECTORY_ENTRY_RESOURCE.entries:
+            kind_id = str(kind.name) if kind.name is not None else kind.id
+            for name in kind.directory.entries:
+                name_id = str(name.name) if name.name is not None else name.id
+                for language in name.directory.entries:
+                    entry = language.data.struct
+                    key = (kind_id, name_id, language.id)
+                    assert key not in found, f"resource {key} appears twice"
+                    found[key] = self.pe.get_data(entry.OffsetToData, entry.Size)
+        return found
+
+    def resource(self, kind, name):
+        found = self.resources()
+        assert (kind, name, JAPANESE) in found, f"no resource {kind} {name} in language {JAPANESE}"
+        return found[(kind, name, JAPANESE)]
+
+
+def expect(actual, wanted, what):
+    assert actual == wanted, f"{what}: {actual!r}, expected {wanted!r}"
+
+
+def run(*command):
+    return subprocess.run(command, check=True, capture_output=True).stdout
+
+
+def check_resource_tree(ctx):
+    wanted = sorted([(kind, name, JAPANESE) for kind, name, _ in PAYLOADS] +
+                    [(kind, name, JAPANESE) for kind, name in STANDARD_SIZES], key=str)
+    expect(sorted(ctx.resources(), key=str), wanted, "resources (pefile)")
+    listing = run("wrestool", "-l", ctx.exe).decode()
+    seen = sorted(re.findall(r"--type='?([^' ]+)'? --name='?([^' ]+)'? --language=(\d+)", listing))
+    expect(seen, sorted((str(k), str(n), str(lang)) for k, n, lang in wanted), "resources (wrestool)")
+
+
+def check_resource_sizes(ctx):
+    for kind, name, file_name in PAYLOADS:
+        expect(len(ctx.resource(kind, name)), len(ctx.payload(file_name)), f"size of {kind} {name}")
+    for (kind, name), size in STANDARD_SIZES.items():
+        expect(len(ctx.resource(kind, name)), size, f"size of resource {kind} {name}")
+
+
+def check_icon(ctx):
+    group = ctx.resource(RT_GROUP_ICON, 101)
+    fields = struct.unpack("<HHHBBBBHHIH", group)
+    expect(fields, (0, 1, 1, 32, 32, 0, 0, 1, 24, 3240, 1), "icon group directory")
+    image = ctx.resource(RT_ICON, 1)
+    header = struct.unpack_from("<IiiHHII", image)
+    expect(header, (40, 32, 64, 1, 24, 0, 3072), "icon image header")
+    expect(image[40 + 3072:], bytes(128), "icon AND mask")
+    with open(ctx.ico, "rb") as f:
+        ico = f.read()
+    (offset,) = struct.unpack_from("<I", ico, 6 + 12)
+    expect(image == ico[offset:offset + 3240], True, "icon image equals the .ico file's image")
+    colours = {image[i:i + 3] for i in range(40, 40 + 3072, 3)}
+    assert len(colours) >= 8, f"icon has only {len(colours)} colours"
+
+
+def check_version(ctx):
+    block = ctx.resource(RT_VERSION, 1)
+    expect(len(block), 852, "version block size")
+    fixed = ctx.pe.VS_FIXEDFILEINFO[0]
+    for field, value in VERSION_FIXED.items():
+        expect(getattr(fixed, field), value, f"VS_FIXEDFILEINFO.{field}")
+    string_info = [fi for fi in ctx.pe.FileInfo[0] if fi.Key == b"StringFileInfo"]
+    expect(len(string_info), 1, "StringFileInfo blocks")
+    tables = string_info[0].StringTable
+    expect([t.LangID for t in tables], [b"041104b0"], "string tables")
+    strings = [(k.decode(), v.decode()) for k, v in tables[0].entries.items()]
+    expect(strings, VERSION_STRINGS, "version strings in order")
+    # Each value is UTF-16 with its terminating zero, right after its key.
+    position = 0
+    for key, value in VERSION_STRINGS:
+        key_at = block.find(key.encode("utf-16-le") + b"\0\0", position)
+        assert key_at > position, f"{key} missing or out of order in the raw block"
+        value_at = block.find(value.encode("utf-16-le") + b"\0\0", key_at)
+        assert value_at > key_at, f"{key}: value {value!r} with its terminator not found"
+        position = value_at
+    var_info = [fi for fi in ctx.pe.FileInfo[0] if fi.Key == b"VarFileInfo"]
+    expect([v.entry for v in var_info[0].Var], [{b"Translation": "0x0411 0x04b0"}], "VarFileInfo")
+
+
+def check_payloads_pefile(ctx):
+    for kind, name, file_name in PAYLOADS:
+        expect(ctx.resource(kind, name) == ctx.payload(file_name), True,
+               f"{kind} {name} equals {file_name}")
+
+
+def check_payloads_wrestool(ctx):
+    for kind, name, file_name in PAYLOADS:
+        data = run("wrestool", "-x", "-R", f"--type=+{kind}", f"--name={name}",
+                   f"--language={JAPANESE}", ctx.exe)
+        expect(data == ctx.payload(file_name), True, f"wrestool's {kind} {name} equals {file_name}")
+
+
+def check_imports(ctx):
+    by_pefile = {entry.dll.decode().upper() for entry in ctx.pe.DIRECTORY_ENTRY_IMPORT}
+    expect(by_pefile, IMPORTED_DLLS, "imported DLLs (pefile)")
+    by_objdump = re.findall(r"DLL Name: (\S+)", run(OBJDUMP, "-p", ctx.exe).decode())
+    expect({name.upper() for name in by_objdump}, IMPORTED_DLLS, "imported DLLs (objdump)")
+    expect(len(by_objdump), len(IMPORTED_DLLS), "import descriptors (objdump)")
+
+
+def check_header(ctx):
+    pe = ctx.pe
+    expect(pe.FILE_HEADER.Machine, 0x014C, "machine")
+    expect(pe.OPTIONAL_HEADER.Magic, 0x10B, "optional header magic (PE32)")
+    expect(pe.FILE_HEADER.Characteristics & 0x2002, 0x0002, "executable, not DLL")
+    expect(pe.OPTIONAL_HEADER.Subsystem, 2, "subsystem (Windows GUI)")
+    expect((pe.OPTIONAL_HEADER.MajorSubsystemVersion, pe.OPTIONAL_HEADER.MinorSubsystemVersion),
+           (4, 0), "subsystem version")
+    expect(pe.FILE_HEADER.TimeDateStamp, 0, "link time stamp")
+    expect(pe.DIRECTORY_ENTRY_RESOURCE.struct.TimeDateStamp, 0, "resource time stamp")
+    expect(pe.OPTIONAL_HEADER.CheckSum, pe.generate_checksum(), "checksum")
+    dump = run(OBJDUMP, "-p", ctx.exe).decode()
+    for pattern in (r"file format pei-i386", r"Subsystem\s+00000002\s+\(Windows GUI\)",
+                    r"MajorSubsystemVersion\s+4\n", r"MinorSubsystemVersion\s+0\n"):
+        assert re.search(pattern, dump), f"objdump -p shows no {pattern!r}"
+
+
+def check_overhead(ctx):
+    payloads = sum(len(ctx.payload(file_name)) for _, _, file_name in PAYLOADS)
+    overhead = os.path.getsize(ctx.exe) - payloads
+    assert overhead <= OVERHEAD_LIMIT, f"overhead {overhead} bytes, limit {OVERHEAD_LIMIT}"
+
+
+def check_standins(ctx):
+    """The stand-ins the build makes without release files."""
+    expect(len(ctx.payload("PLOVIK.vqs")), STANDIN_SCRIPT_SIZE, "PLOVIK.vqs size")
+    for file_name, size, built in STANDIN_LIBRARIES:
+        data = ctx.payload(file_name)
+        expect(len(data), size, f"{file_name} size")
+        dll = pefile.PE(data=data)
+        expect(dll.FILE_HEADER.Machine, 0x014C, f"{file_name} machine")
+        expect(bool(dll.FILE_HEADER.Characteristics & 0x2000), True, f"{file_name} DLL flag")
+        stamp = int(datetime.datetime.fromisoformat(built).timestamp())
+        expect(dll.FILE_HEADER.TimeDateStamp, stamp, f"{file_name} time stamp")
+        last = max(dll.sections, key=lambda s: s.PointerToRawData)
+        expect(last.PointerToRawData + last.SizeOfRawData, size, f"{file_name} last section end")
+        alignment = dll.OPTIONAL_HEADER.SectionAlignment
+        image_end = (last.VirtualAddress + last.Misc_VirtualSize + alignment - 1) // alignment * alignment
+        expect(dll.OPTIONAL_HEADER.SizeOfImage, image_end, f"{file_name} SizeOfImage")
+        expect(dll.OPTIONAL_HEADER.CheckSum, dll.generate_checksum(), f"{file_name} checksum")
+        exports = {s.name.decode() for s in dll.DIRECTORY_ENTRY_EXPORT.symbols}
+        assert exports, f"{file_name} exports nothing"
+
+
+CHECKS = {
+    "resource_tree": check_resource_tree,
+    "resource_sizes": check_resource_sizes,
+    "icon": check_icon,
+    "version": check_version,
+    "payloads_pefile": check_payloads_pefile,
+    "payloads_wrestool": check_payloads_wrestool,
+    "imports": check_imports,
+    "header": check_header,
+    "overhead": check_overhead,
+    "standins": check_standins,
+}
+
+
+def main(argv):
+    if len(argv) != 5 or (argv[1] not in CHECKS and argv[1] != "all"):
+        raise SystemExit(__doc__ + "\nchecks: " + ", ".join(CHECKS))
+    ctx = Context(argv[2], argv[3], argv[4])
+    names = list(CHECKS) if argv[1] == "all" else [argv[1]]
+    failed = 0
+    for name in names:
+        try:
+            CHECKS[name](ctx)
+            print(f"ok   {name}")
+        except AssertionError as error:
+            failed += 1
+            print(f"FAIL {name}: {error}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

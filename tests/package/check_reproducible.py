@@ -1,0 +1,46 @@
+#!/usr/bin/python3
+"""Two clean builds of the same sources and payloads give the same
+PlovikUpdate.exe, byte for byte.
+
+    check_reproducible.py SOURCE_DIR [RELEASE_DIR]
+
+Configures and builds the win32 preset twice from scratch, in build
+directories whose paths differ (in length too), with the release files
+of RELEASE_DIR or, without it, the stand-ins each build makes itself.
+"""
+
+import hashlib
+import os
+import subprocess
+import sys
+import tempfile
+
+
+def build(source_dir, build_dir, release_dir):
+    configure = ["cmake", "--preset", "win32", "-B", build_dir, "-DPLOVIK_TESTS=OFF",
+                 f"-DPLOVIK_RELEASE_DIR={release_dir}"]
+    subprocess.run(configure, cwd=source_dir, check=True, capture_output=True)
+    subprocess.run(["cmake", "--build", build_dir, "--target", "PlovikUpdate"], check=True,
+                   capture_output=True)
+    with open(os.path.join(build_dir, "updater", "PlovikUpdate.exe"), "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def main(argv):
+    if len(argv) not in (2, 3):
+        raise SystemExit(__doc__)
+    source_dir = argv[1]
+    release_dir = argv[2] if len(argv) == 3 else ""
+    with tempfile.TemporaryDirectory(prefix="plovik-repro-") as work:
+        first = build(source_dir, os.path.join(work, "a"), release_dir)
+        second = build(source_dir, os.path.join(work, "second", "build", "tree"), release_dir)
+    print(f"first build:  {first}\nsecond build: {second}")
+    if first != second:
+        print("FAIL: the two builds differ")
+        return 1
+    print("ok   the two builds are identical")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,352 @@
+// File handles: sharing, the read-only attribute, dispositions, I/O,
+// positions and times.
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "test_support.h"
+
+namespace platform_test {
+namespace {
+
+class FilesTest : public LayerTest {
+ protected:
+  HANDLE Open(const std::string& name, DWORD access, DWORD share, DWORD disposition,
+              DWORD flags = 0) {
+    return CreateFileA(dir_.Win(name).c_str(), access, share, nullptr, disposition, flags, nullptr);
+  }
+  std::string Read(HANDLE h, DWORD n) {
+    std::string buffer(n, '\0');
+    DWORD got = 0;
+    if (!ReadFile(h, &buffer[0], n, &got, nullptr)) ADD_FAILURE() << "ReadFile failed";
+    buffer.resize(got);
+    return buffer;
+  }
+  DWORD Write(HANDLE h, const std::string& bytes) {
+    DWORD put = 0;
+    if (!WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr)) {
+      ADD_FAILURE() << "WriteFile failed";
+    }
+    return put;
+  }
+
+  TempDir dir_;
+};
+
+constexpr DWORD R = GENERIC_READ;
+constexpr DWORD W = GENERIC_WRITE;
+constexpr DWORD SR = FILE_SHARE_READ;
+constexpr DWORD SW = FILE_SHARE_WRITE;
+
+TEST_F(FilesTest, SharingFollowsBothHandlesModes) {
+  struct Case {
+    const char* label;
+    DWORD access1, share1, access2, share2, disposition2;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"second writer while a share-read writer is open", W, SR, W, SR | SW, OPEN_EXISTING, false},
+      {"reader sharing write beside a share-read writer", W, SR, R, SR | SW, OPEN_EXISTING, true},
+      {"reader not sharing write beside a writer", W, SR, R, SR, OPEN_EXISTING, false},
+      {"two share-read readers", R, SR, R, SR, OPEN_EXISTING, true},
+      {"reader beside an exclusive reader", R, 0, R, SR, OPEN_EXISTING, false},
+      {"writer beside a reader sharing write", R, SR | SW, W, SR, OPEN_EXISTING, true},
+      {"writer beside a reader sharing read only", R, SR, W, SR | SW, OPEN_EXISTING, false},
+      {"truncation beside a share-read reader", R, SR, R, SR | SW, CREATE_ALWAYS, false},
+      {"attribute-only handle is left out", 0, 0, R | W, 0, OPEN_EXISTING, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteHostFile(dir_.Host("shared.dat"), "content");
+    HANDLE first = Open("shared.dat", c.access1, c.share1, OPEN_EXISTING);
+    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    HANDLE second = Open("shared.dat", c.access2, c.share2, c.disposition2);
+    EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.allowed);
+    if (second != INVALID_HANDLE_VALUE) {
+      EXPECT_EQ(CloseHandle(second), TRUE);
+    }
+    EXPECT_EQ(CloseHandle(first), TRUE);
+    EXPECT_EQ(ReadHostFile(dir_.Host("shared.dat")), "content") << "a refused open changes nothing";
+  }
+}
+
+TEST_F(FilesTest, ClosingReleasesTheSharingClaim) {
+  WriteHostFile(dir_.Host("f.dat"), "x");
+  HANDLE exclusive = Open("f.dat", R | W, 0, OPEN_EXISTING);
+  ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Open("f.dat", R, SR | SW, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CloseHandle(exclusive), TRUE);
+  HANDLE again = Open("f.dat", R, SR | SW, OPEN_EXISTING);
+  EXPECT_NE(again, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CloseHandle(again), TRUE);
+}
+
+TEST_F(FilesTest, ReadOnlyFileRefusesWritingEvenForRoot) {
+  struct Case {
+    const char* label;
+    DWORD access, disposition;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"write, open existing", W, OPEN_EXISTING, false},
+      {"read-write", R | W, OPEN_EXISTING, false},
+      {"write, open always", W, OPEN_ALWAYS, false},
+      {"create always with read access", R, CREATE_ALWAYS, false},
+      {"truncate existing", W, TRUNCATE_EXISTING, false},
+      {"read", R, OPEN_EXISTING, true},
+  };
+  WriteHostFile(dir_.Host("ro.dat"), "keep");
+  ASSERT_EQ(chmod(dir_.Host("ro.dat").c_str(), 0444), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    HANDLE h = Open("ro.dat", c.access, SR, c.disposition);
+    EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.allowed);
+    if (h != INVALID_HANDLE_VALUE) {
+      EXPECT_EQ(CloseHandle(h), TRUE);
+    }
+    EXPECT_EQ(ReadHostFile(dir_.Host("ro.dat")), "keep");
+  }
+}
+
+TEST_F(FilesTest, DispositionsOnExistingAndMissingFiles) {
+  struct Case {
+    DWORD disposition;
+    bool exists;
+    bool allowed;
+    const char* contentAfter;  // null: no file afterwards
+  };
+  const Case cases[] = {
+      {CREATE_NEW, true, false, "old"},
+      {CREATE_NEW, false, true, ""},
+      {CREATE_ALWAYS, true, true, ""},
+      {CREATE_ALWAYS, false, true, ""},
+      {OPEN_EXISTING, true, true, "old"},
+      {OPEN_EXISTING, false, false, nullptr},
+      {OPEN_ALWAYS, true, true, "old"},
+      {OPEN_ALWAYS, false, true, ""},
+      {TRUNCATE_EXISTING, true, true, ""},
+      {TRUNCATE_EXISTING, false, false, nullptr},
+      {0, true, false, "old"},
+      {6, false, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "disposition " << c.disposition << " exists " << c.exists);
+    remove(dir_.Host("d.dat").c_str());
+    if (c.exists) WriteHostFile(dir_.Host("d.dat"), "old");
+    HANDLE h = Open("d.dat", R | W, 0, c.disposition);
+    EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.allowed);
+    if (h != INVALID_HANDLE_VALUE) {
+      EXPECT_EQ(CloseHandle(h), TRUE);
+    }
+    EXPECT_EQ(HostExists(dir_.Host("d.dat")), c.contentAfter != nullptr);
+    if (c.contentAfter) {
+      EXPECT_EQ(ReadHostFile(dir_.Host("d.dat")), c.contentAfter);
+    }
+  }
+}
+
+TEST_F(FilesTest, DirectoriesAndMissingParentsAreRefused) {
+  ASSERT_EQ(mkdir(dir_.Host("sub").c_str(), 0777), 0);
+  EXPECT_EQ(Open("sub", R, SR, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Open("sub", W, SR, OPEN_ALWAYS), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Open("sub", W, SR, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Open("missing\\new.dat", W, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(HostExists(dir_.Host("missing")));
+}
+
+TEST_F(FilesTest, ReadWriteAndSeek) {
+  HANDLE h = Open("io.dat", R | W, 0, CREATE_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Write(h, "hello world"), 11u);
+  DWORD high = 99;
+  EXPECT_EQ(GetFileSize(h, &high), 11u);
+  EXPECT_EQ(high, 0u);
+  EXPECT_EQ(GetFileSize(h, nullptr), 11u);
+
+  EXPECT_EQ(SetFilePointer(h, 6, nullptr, FILE_BEGIN), 6u);
+  EXPECT_EQ(Read(h, 5), "world");
+  EXPECT_EQ(Read(h, 5), "") << "end of file reads nothing and succeeds";
+  EXPECT_EQ(SetFilePointer(h, -5, nullptr, FILE_END), 6u);
+  EXPECT_EQ(SetFilePointer(h, -6, nullptr, FILE_CURRENT), 0u);
+  EXPECT_EQ(Read(h, 100), "hello world");
+  EXPECT_EQ(SetFilePointer(h, -100, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(SetFilePointer(h, -12, nullptr, FILE_END), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, 7), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 11u) << "failed seeks do not move";
+
+  // A 64-bit move through the upper half, and its refusal without one.
+  LONG moveHigh = 1;
+  EXPECT_EQ(SetFilePointer(h, 16, &moveHigh, FILE_BEGIN), 16u);
+  EXPECT_EQ(moveHigh, 1);
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+  moveHigh = -1;
+  EXPECT_EQ(SetFilePointer(h, -16, &moveHigh, FILE_CURRENT), 0u);
+  EXPECT_EQ(moveHigh, 1) << "moved back by 16 bytes to exactly 4 GiB";
+
+  SetFilePointer(h, 5, nullptr, FILE_BEGIN);
+  EXPECT_EQ(Write(h, "_"), 1u);
+  EXPECT_EQ(CloseHandle(h), TRUE);
+  EXPECT_EQ(ReadHostFile(dir_.Host("io.dat")), "hello_world");
+}
+
+TEST_F(FilesTest, AccessIsCheckedOnEveryTransfer) {
+  WriteHostFile(dir_.Host("a.dat"), "abc");
+  HANDLE reader = Open("a.dat", R, SR | SW, OPEN_EXISTING);
+  HANDLE writer = Open("a.dat", W, SR | SW, OPEN_EXISTING);
+  char buffer[4];
+  DWORD n = 77;
+  EXPECT_EQ(WriteFile(reader, "x", 1, &n, nullptr), FALSE);
+  EXPECT_EQ(n, 0u);
+  n = 77;
+  EXPECT_EQ(ReadFile(writer, buffer, 3, &n, nullptr), FALSE);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(ReadFile(reader, buffer, 3, nullptr, nullptr), FALSE) << "no place for the count";
+  EXPECT_EQ(CloseHandle(reader), TRUE);
+  EXPECT_EQ(CloseHandle(writer), TRUE);
+  EXPECT_EQ(ReadHostFile(dir_.Host("a.dat")), "abc");
+}
+
+TEST_F(FilesTest, ShortTransfersMoveHalfAndSucceed) {
+  HANDLE h = Open("short.dat", R | W, 0, CREATE_ALWAYS);
+  platform::faults::Arm("WriteFile.short");
+  DWORD n = 0;
+  EXPECT_EQ(WriteFile(h, "0123456789", 10, &n, nullptr), TRUE);
+  EXPECT_EQ(n, 5u);
+  EXPECT_EQ(platform::faults::Hits("WriteFile.short"), 1);
+  EXPECT_EQ(Write(h, "56789"), 5u) << "the next write is whole again";
+
+  SetFilePointer(h, 0, nullptr, FILE_BEGIN);
+  platform::faults::Arm("ReadFile.short");
+  char buffer[10];
+  EXPECT_EQ(ReadFile(h, buffer, 7, &n, nullptr), TRUE);
+  EXPECT_EQ(n, 3u) << "strictly fewer than asked";
+  EXPECT_EQ(std::string(buffer, 3), "012");
+  EXPECT_EQ(platform::faults::Hits("ReadFile.short"), 1);
+  EXPECT_EQ(CloseHandle(h), TRUE);
+  EXPECT_EQ(ReadHostFile(dir_.Host("short.dat")), "0123456789");
+}
+
+TEST_F(FilesTest, StaleAndForeignHandlesAreRefused) {
+  HANDLE h = Open("c.dat", W, 0, CREATE_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CloseHandle(h), TRUE);
+  EXPECT_EQ(CloseHandle(h), FALSE);
+  EXPECT_EQ(CloseHandle(INVALID_HANDLE_VALUE), FALSE);
+  EXPECT_EQ(CloseHandle(nullptr), FALSE);
+  int local = 0;
+  EXPECT_EQ(CloseHandle(&local), FALSE);
+  DWORD n;
+  EXPECT_EQ(WriteFile(h, "x", 1, &n, nullptr), FALSE);
+  EXPECT_EQ(GetFileSize(h, nullptr), INVALID_FILE_SIZE);
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+
+  HGLOBAL g = GlobalAlloc(GHND, 4);
+  EXPECT_EQ(CloseHandle(g), FALSE) << "memory is no file";
+  GlobalFree(g);
+}
+
+FILETIME Ft(uint64_t ticks) {
+  return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+uint64_t Ticks(const FILETIME& f) { return (uint64_t{f.dwHighDateTime} << 32) | f.dwLowDateTime; }
+
+TEST_F(FilesTest, FileTimesRoundTripAndStayPinned) {
+  HANDLE h = Open("t.dat", R | W, 0, CREATE_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  const uint64_t written = 126256467060000000 + 7891234;  // 2001-02-03 04:05:06.7891234
+  const uint64_t accessed = 130000000000000000;
+  const FILETIME w = Ft(written), a = Ft(accessed);
+  EXPECT_EQ(SetFileTime(h, nullptr, &a, &w), TRUE);
+  FILETIME creation, access, lastWrite;
+  EXPECT_EQ(GetFileTime(h, &creation, &access, &lastWrite), TRUE);
+  EXPECT_EQ(Ticks(lastWrite), written);
+  EXPECT_EQ(Ticks(access), accessed);
+  EXPECT_EQ(Ticks(creation), written) << "creation is reported as the last write";
+
+  // A later write through the same handle keeps the time that was set.
+  Write(h, "data");
+  const FILETIME zero = {0, 0};
+  EXPECT_EQ(SetFileTime(h, nullptr, nullptr, &zero), TRUE) << "zero leaves the time";
+  EXPECT_EQ(SetFileTime(h, &w, nullptr, nullptr), TRUE) << "creation has nowhere to go";
+  EXPECT_EQ(GetFileTime(h, nullptr, nullptr, &lastWrite), TRUE);
+  EXPECT_EQ(Ticks(lastWrite), written);
+  const FILETIME highBit = {0, 0x80000000u};
+  EXPECT_EQ(SetFileTime(h, nullptr, nullptr, &highBit), FALSE);
+  EXPECT_EQ(CloseHandle(h), TRUE);
+
+  struct stat st;
+  ASSERT_EQ(stat(dir_.Host("t.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 981173106);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 789123400);
+}
+
+TEST_F(FilesTest, FileTimesNeedTheMatchingAccess) {
+  WriteHostFile(dir_.Host("t.dat"), "x");
+  HANDLE reader = Open("t.dat", R, SR | SW, OPEN_EXISTING);
+  HANDLE writer = Open("t.dat", W, SR | SW, OPEN_EXISTING);
+  const FILETIME w = Ft(126256467060000000);
+  FILETIME got = {1, 1};
+  EXPECT_EQ(SetFileTime(reader, nullptr, nullptr, &w), FALSE);
+  EXPECT_EQ(GetFileTime(writer, nullptr, nullptr, &got), FALSE);
+  EXPECT_EQ(got.dwLowDateTime, 1u);
+  EXPECT_EQ(GetFileTime(reader, nullptr, nullptr, &got), TRUE);
+  EXPECT_NE(Ticks(got), 126256467060000000u);
+  EXPECT_EQ(CloseHandle(reader), TRUE);
+  EXPECT_EQ(CloseHandle(writer), TRUE);
+}
+
+TEST_F(FilesTest, CreatingReadOnlyStillGivesAWritableHandle) {
+  HANDLE h = Open("made-ro.dat", R | W, 0, CREATE_NEW, FILE_ATTRIBUTE_READONLY);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Write(h, "abc"), 3u);
+  EXPECT_EQ(CloseHandle(h), TRUE);
+  EXPECT_EQ(GetFileAttributesA(dir_.Win("made-ro.dat").c_str()) & FILE_ATTRIBUTE_READONLY,
+            FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(Open("made-ro.dat", W, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+}
+
+// The open flags of the descriptor the process holds on `path`, or -1.
+long HostOpenFlags(const std::string& path) {
+  DIR* fds = opendir("/proc/self/fd");
+  if (!fds) return -1;
+  long flags = -1;
+  while (const struct dirent* e = readdir(fds)) {
+    char target[4096];
+    const std::string link = std::string("/proc/self/fd/") + e->d_name;
+    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0 || std::string(target, static_cast<size_t>(n)) != path) continue;
+    std::ifstream info(std::string("/proc/self/fdinfo/") + e->d_name);
+    std::string key;
+    while (info >> key) {
+      if (key == "flags:") info >> std::oct >> flags;
+    }
+  }
+  closedir(fds);
+  return flags;
+}
+
+TEST_F(FilesTest, WriteThroughOpensForSynchronousWrites) {
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(dir_.Host().c_str(), real), nullptr);
+  const std::string path = std::string(real) + "/wt.dat";
+  HANDLE plain = Open("plain.dat", W, 0, CREATE_ALWAYS);
+  HANDLE through = Open("wt.dat", W, 0, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH);
+  ASSERT_NE(through, INVALID_HANDLE_VALUE);
+  const long flags = HostOpenFlags(path);
+  ASSERT_NE(flags, -1);
+  EXPECT_EQ(flags & O_DSYNC, O_DSYNC);
+  EXPECT_EQ(HostOpenFlags(std::string(real) + "/plain.dat") & O_DSYNC, 0);
+  EXPECT_EQ(Write(through, "synced"), 6u);
+  EXPECT_EQ(CloseHandle(through), TRUE);
+  EXPECT_EQ(CloseHandle(plain), TRUE);
+  EXPECT_EQ(ReadHostFile(path), "synced");
+}
+
+}  // namespace
+}  // namespace platform_test

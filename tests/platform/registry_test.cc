@@ -1,0 +1,287 @@
+// HKEY_CURRENT_USER from a regedit export file.
+#include <iconv.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace platform_test {
+namespace {
+
+// ソフト and 値 in code page 932 (ソ ends in 0x5C, 値 is 0x92 0x6C).
+#define SOFT_CP932 "\x83\x5C\x83t\x83g"
+#define VALUE_CP932 "\x92\x6C"
+
+const char kExport[] =
+    "REGEDIT4\r\n"
+    "\r\n"
+    "; the game's install\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Plovik\\Game]\r\n"
+    "@=\"C:\\\\Games\\\\Plovik\"\r\n"
+    "\"Dll\"=\"plovik.dll\"\r\n"
+    "\"Version\"=dword:0000000a\r\n"
+    "\"Blob\"=hex:01,02,03,\\\r\n"
+    "  04,ff\r\n"
+    "\"Expand\"=hex(2):25,41,25,00\r\n"
+    "\"Quote\"=\"say \\\"hi\\\"\"\r\n"
+    "\"Gone\"=\"soon\"\r\n"
+    "\"Gone\"=-\r\n"
+    "\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Plovik\\Empty]\r\n"
+    "\r\n"
+    "[HKEY_CURRENT_USER\\Software\\" SOFT_CP932
+    "]\r\n"
+    "\"Name\"=\"" VALUE_CP932
+    "\"\r\n"
+    "\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Removed\\Child]\r\n"
+    "\"x\"=\"y\"\r\n"
+    "[-HKEY_CURRENT_USER\\Software\\Removed]\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Plovik\\Game]\r\n"
+    "\"Other\"=\"machine\"\r\n";
+
+class RegistryTest : public LayerTest {
+ protected:
+  void UseFile(const std::string& bytes) { WriteHostFile(dir_.Host("user.reg"), bytes); }
+
+  TempDir dir_;
+  ScopedEnv registry_{"PLOVIK_REGISTRY", dir_.Host("user.reg").c_str()};
+};
+
+TEST_F(RegistryTest, OpensKeysCaseInsensitivelyAndTheirParents) {
+  UseFile(kExport);
+  struct Case {
+    const char* path;
+    LSTATUS status;
+  };
+  const Case cases[] = {
+      {"Software\\Plovik\\Game", ERROR_SUCCESS},
+      {"software\\PLOVIK\\game", ERROR_SUCCESS},
+      {"Software\\Plovik", ERROR_SUCCESS},  // exists as a parent
+      {"Software\\Plovik\\Empty", ERROR_SUCCESS},
+      {"Software\\" SOFT_CP932, ERROR_SUCCESS},
+      {"Software\\Plovik\\Missing", ERROR_FILE_NOT_FOUND},
+      {"Software\\Plovik\\Gam", ERROR_FILE_NOT_FOUND},
+      {"Software\\\x83", ERROR_FILE_NOT_FOUND},  // ソ cut at its trail byte 0x5C
+      {"Software\\Removed", ERROR_FILE_NOT_FOUND},
+      {"Software\\Removed\\Child", ERROR_FILE_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    HKEY key = reinterpret_cast<HKEY>(1);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, c.path, 0, KEY_READ, &key), c.status);
+    if (c.status == ERROR_SUCCESS) {
+      EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    } else {
+      EXPECT_EQ(key, nullptr);
+    }
+  }
+}
+
+TEST_F(RegistryTest, QueriesValuesOfEveryKind) {
+  UseFile(kExport);
+  struct Case {
+    const char* key;
+    const char* name;
+    LSTATUS status;
+    DWORD type;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"Software\\Plovik\\Game", nullptr, ERROR_SUCCESS, REG_SZ, {"C:\\Games\\Plovik", 16}},
+      {"Software\\Plovik\\Game", "", ERROR_SUCCESS, REG_SZ, {"C:\\Games\\Plovik", 16}},
+      {"Software\\Plovik\\Game", "dll", ERROR_SUCCESS, REG_SZ, {"plovik.dll", 11}},
+      {"Software\\Plovik\\Game", "Version", ERROR_SUCCESS, REG_DWORD, {"\x0a\0\0\0", 4}},
+      {"Software\\Plovik\\Game", "Blob", ERROR_SUCCESS, REG_BINARY, "\x01\x02\x03\x04\xff"},
+      {"Software\\Plovik\\Game", "Expand", ERROR_SUCCESS, REG_EXPAND_SZ, {"%A%", 4}},
+      {"Software\\Plovik\\Game", "Quote", ERROR_SUCCESS, REG_SZ, {"say \"hi\"", 9}},
+      {"Software\\Plovik\\Game", "Gone", ERROR_FILE_NOT_FOUND, 0, ""},
+      {"Software\\Plovik\\Game", "Other", ERROR_FILE_NOT_FOUND, 0, ""},
+      {"Software\\Plovik\\Empty", nullptr, ERROR_FILE_NOT_FOUND, 0, ""},
+      {"Software\\" SOFT_CP932, "NAME", ERROR_SUCCESS, REG_SZ, {VALUE_CP932, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.key << " / " << (c.name ? c.name : "(null)"));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, c.key, 0, KEY_READ, &key), ERROR_SUCCESS);
+    BYTE buffer[64];
+    std::memset(buffer, 0xAA, sizeof buffer);
+    DWORD type = 0xDEAD, size = sizeof buffer;
+    EXPECT_EQ(RegQueryValueExA(key, c.name, nullptr, &type, buffer, &size), c.status);
+    if (c.status == ERROR_SUCCESS) {
+      EXPECT_EQ(type, c.type);
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), size), c.data);
+    } else {
+      EXPECT_EQ(type, 0xDEADu);
+      EXPECT_EQ(size, sizeof buffer);
+      EXPECT_EQ(buffer[0], 0xAA) << "buffer untouched";
+    }
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  }
+}
+
+TEST_F(RegistryTest, SmallBufferGetsMoreDataAndStaysUntouched) {
+  UseFile(kExport);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Game", 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  struct Case {
+    DWORD given;
+    LSTATUS status;
+  };
+  const Case cases[] = {{0, ERROR_MORE_DATA},
+                        {4, ERROR_MORE_DATA},
+                        {10, ERROR_MORE_DATA},
+                        {11, ERROR_SUCCESS},
+                        {12, ERROR_SUCCESS}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    BYTE buffer[16];
+    std::memset(buffer, 0xAA, sizeof buffer);
+    DWORD size = c.given;
+    EXPECT_EQ(RegQueryValueExA(key, "Dll", nullptr, nullptr, buffer, &size), c.status);
+    EXPECT_EQ(size, 11u) << "the size needed, or copied";
+    const size_t written = c.status == ERROR_SUCCESS ? 11 : 0;
+    for (size_t i = written; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], 0xAA) << i;
+    if (written) {
+      EXPECT_STREQ(reinterpret_cast<char*>(buffer), "plovik.dll");
+    }
+  }
+  DWORD size = 0, type = 0;
+  EXPECT_EQ(RegQueryValueExA(key, "Dll", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 11u) << "size query without a buffer";
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  BYTE byte;
+  EXPECT_EQ(RegQueryValueExA(key, "Dll", nullptr, nullptr, &byte, nullptr),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+}
+
+TEST_F(RegistryTest, MissingFileOrVariableMeansNoKeys) {
+  {
+    ScopedEnv unset("PLOVIK_REGISTRY", nullptr);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Game", 0, KEY_READ, &key),
+              ERROR_FILE_NOT_FOUND);
+  }
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Game", 0, KEY_READ, &key),
+            ERROR_FILE_NOT_FOUND);
+  UseFile("REGEDIT5\r\n[HKEY_CURRENT_USER\\Software\\Plovik\\Game]\r\n");
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Game", 0, KEY_READ, &key),
+            ERROR_FILE_NOT_FOUND)
+      << "not an export file";
+}
+
+TEST_F(RegistryTest, FileIsReadAgainAtEveryOpen) {
+  UseFile(kExport);
+  HKEY before = nullptr, after = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Game", 0, KEY_READ, &before),
+            ERROR_SUCCESS);
+  UseFile("REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Plovik\\Game]\r\n\"Dll\"=\"v2.dll\"\r\n");
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Game", 0, KEY_READ, &after),
+            ERROR_SUCCESS);
+  char buffer[16];
+  DWORD size = sizeof buffer;
+  EXPECT_EQ(
+      RegQueryValueExA(after, "Dll", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
+      ERROR_SUCCESS);
+  EXPECT_STREQ(buffer, "v2.dll");
+  size = sizeof buffer;
+  EXPECT_EQ(
+      RegQueryValueExA(before, "Dll", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
+      ERROR_SUCCESS);
+  EXPECT_STREQ(buffer, "plovik.dll") << "an open key keeps its values";
+  EXPECT_EQ(RegCloseKey(before), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(after), ERROR_SUCCESS);
+
+  remove(dir_.Host("user.reg").c_str());
+  HKEY gone = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Game", 0, KEY_READ, &gone),
+            ERROR_FILE_NOT_FOUND);
+}
+
+std::string Utf8ToUtf16Le(const std::string& in) {
+  iconv_t cd = iconv_open("UTF-16LE", "UTF-8");
+  std::string out(in.size() * 4, '\0');
+  char* src = const_cast<char*>(in.data());
+  char* dst = &out[0];
+  size_t srcLeft = in.size(), dstLeft = out.size();
+  EXPECT_NE(iconv(cd, &src, &srcLeft, &dst, &dstLeft), static_cast<size_t>(-1));
+  iconv_close(cd);
+  out.resize(out.size() - dstLeft);
+  return out;
+}
+
+TEST_F(RegistryTest, ReadsEveryEncodingRegeditWrites) {
+  const std::string utf8 =
+      "[HKEY_CURRENT_USER\\Software\\ソフト]\r\n"
+      "\"Name\"=\"値\"\r\n"
+      "\"Path\"=hex(2):25,00,41,00,25,00,00,00\r\n";
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::string path;  // REG_EXPAND_SZ as the ANSI API returns it
+  };
+  const Case cases[] = {
+      {"REGEDIT4 in UTF-8", "REGEDIT4\r\n" + utf8, {"%\0A\0%\0\0\0", 8}},
+      {"version 5 in UTF-8 with BOM",
+       "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n" + utf8,
+       {"%A%\0", 4}},
+      {"version 5 in UTF-16LE",
+       "\xFF\xFE" + Utf8ToUtf16Le("Windows Registry Editor Version 5.00\r\n" + utf8),
+       {"%A%\0", 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    UseFile(c.bytes);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\" SOFT_CP932, 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    char buffer[16];
+    DWORD size = sizeof buffer;
+    EXPECT_EQ(
+        RegQueryValueExA(key, "Name", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
+        ERROR_SUCCESS);
+    EXPECT_EQ(std::string(buffer, size), std::string(VALUE_CP932, 3));
+    size = sizeof buffer;
+    DWORD type = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "Path", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
+    EXPECT_EQ(std::string(buffer, size), c.path);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  }
+}
+
+TEST_F(RegistryTest, KeysOpenRelativeToOpenKeysAndCloseOnce) {
+  UseFile(kExport);
+  const int before = platform::OpenHandleCount();
+  HKEY parent = nullptr, child = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik", 0, KEY_READ, &parent),
+            ERROR_SUCCESS);
+  EXPECT_EQ(platform::OpenHandleCount(), before + 1);
+  ASSERT_EQ(RegOpenKeyExA(parent, "Game", 0, KEY_READ, &child), ERROR_SUCCESS);
+  DWORD version = 0, size = sizeof version;
+  EXPECT_EQ(RegQueryValueExA(child, "Version", nullptr, nullptr, reinterpret_cast<BYTE*>(&version),
+                             &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(version, 10u);
+  EXPECT_EQ(RegCloseKey(child), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(parent), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(parent), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(platform::OpenHandleCount(), before);
+
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(parent, "Game", 0, KEY_READ, &key), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegQueryValueExA(parent, "Dll", nullptr, nullptr, nullptr, nullptr),
+            ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, nullptr),
+            ERROR_INVALID_PARAMETER);
+}
+
+}  // namespace
+}  // namespace platform_test

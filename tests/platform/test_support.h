@@ -1,0 +1,65 @@
+// Shared fixtures for the platform layer's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <string>
+
+#include "platform/faults.h"
+#include "platform/win32.h"
+
+namespace platform_test {
+
+// Sets an environment variable for a scope and restores it afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::string old_;
+  bool had_;
+};
+
+// A fresh directory under the test temporary directory, removed with all
+// its contents at the end of the scope. It is also drive T: for Win32 paths.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  // Host path of `name` inside the directory ("" for the directory).
+  std::string Host(const std::string& name = "") const;
+  // Win32 path of `name` (code page 932, '\' separators) inside it.
+  static std::string Win(const std::string& name);
+
+ private:
+  std::string path_;
+  ScopedEnv drive_;
+};
+
+// Every test starts with a clean fault table and must leave as many open
+// handles and live global objects as it found.
+class LayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+ private:
+  platform::faults::ScopedFaults faults_;
+  int handles_ = 0;
+  int globals_ = 0;
+};
+
+void WriteHostFile(const std::string& path, const std::string& bytes);
+std::string ReadHostFile(const std::string& path);
+bool HostExists(const std::string& path);
+mode_t HostMode(const std::string& path);
+
+}  // namespace platform_test
