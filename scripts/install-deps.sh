@@ -15,7 +15,8 @@ PACKAGES=(
   googletest libgtest-dev
   clang clang-format libclang-rt-14-dev valgrind
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
-  wine wine32:i386
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+  wine wine32:i386 wine64
   xvfb xauth
   locales
   python3 python3-pefile

@@ -72,6 +72,13 @@ TEST_F(DiskFileTest, FailedOpenForgetsTheEarlierBinding) {
 TEST_F(DiskFileTest, ReadOnlyFileRefusesWriting) {
   dir.WriteFile("ro.bin", Sequence(8));
   ASSERT_TRUE(SetFileAttributesA(dir.PathOf("ro.bin").c_str(), FILE_ATTRIBUTE_READONLY));
+  HANDLE probe = CreateFileA(dir.PathOf("ro.bin").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    SetFileAttributesA(dir.PathOf("ro.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
+    GTEST_SKIP() << "the platform itself lets this user write a read-only file (Wine as root)";
+  }
   EXPECT_FALSE(file->Open(dir.PathOf("ro.bin").c_str(), true));
   EXPECT_TRUE(file->Open(dir.PathOf("ro.bin").c_str(), false));
   MemBlock* block = BlockOf(Sequence(3, 9));

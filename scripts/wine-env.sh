@@ -1,0 +1,46 @@
+# Sourced by the scripts that run Windows programs under Wine.
+#
+#   wine_prefix_ready DIR   makes (once) a throwaway prefix in DIR
+#   wine_for_exe EXE        prints the Wine loader that runs EXE (32 or 64 bit),
+#                           or nothing when this host cannot run it
+#
+# Settings that make Wine quiet and deterministic: no installer dialogs,
+# Japanese ANSI code page (932), a fixed time zone.
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+export LC_ALL="${PLOVIK_WINE_LOCALE:-ja_JP.UTF-8}"
+export TZ="${TZ:-Asia/Tokyo}"
+
+# 32-bit Windows code needs the host to run 32-bit x86 code; some virtual
+# machines cannot. 64-bit programs only need wine64.
+host_runs_i386() {
+  [ -x /lib/ld-linux.so.2 ] && /lib/ld-linux.so.2 --version >/dev/null 2>&1
+}
+
+wine_for_exe() {
+  local exe="$1" machine
+  machine=$(od -An -tx2 -j $(( $(od -An -tu4 -j60 -N4 "$exe") + 4 )) -N2 "$exe" | tr -d ' ')
+  case "$machine" in
+    8664) [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64 ;;
+    014c) host_runs_i386 && command -v wine ;;
+  esac
+}
+
+wine_loader_for_prefix() {
+  if [ -x /usr/lib/wine/wine64 ]; then echo /usr/lib/wine/wine64; else command -v wine; fi
+}
+
+wine_prefix_ready() {
+  local prefix="$1"
+  export WINEPREFIX="$prefix"
+  mkdir -p "$(dirname "$prefix")"
+  (
+    flock 9
+    if [ ! -f "$prefix/.plovik-ready" ]; then
+      rm -rf "$prefix"
+      "$(wine_loader_for_prefix)" wineboot -i >/dev/null 2>&1
+      wineserver -w
+      touch "$prefix/.plovik-ready"
+    fi
+  ) 9>"$prefix.lock"
+}

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs a Windows test program under Wine (CTest's cross-compiling emulator).
+# Exits 77, which CTest reports as skipped, when this host cannot run it.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+. "$here/wine-env.sh"
+
+exe="$1"
+shift
+loader="$(wine_for_exe "$exe")"
+if [ -z "$loader" ]; then
+  echo "skipped: this host cannot run $(basename "$exe") under Wine (no 32-bit x86 support)" >&2
+  exit 77
+fi
+wine_prefix_ready "${PLOVIK_WINE_PREFIX:-$here/../build/wine-prefix}"
+"$loader" "$exe" "$@"
