@@ -176,8 +176,8 @@ MemBlock* DiskFile::Read(LONG length) {
       }
       if (result != nullptr) {
         DWORD bytesRead = 0;
-        BOOL readOk = ReadFile(file, result->GetData(), static_cast<DWORD>(length), &bytesRead,
-                               nullptr);
+        BOOL readOk =
+            ReadFile(file, result->GetData(), static_cast<DWORD>(length), &bytesRead, nullptr);
         if (readOk) offset += static_cast<LONG>(bytesRead);
         if (!readOk || bytesRead != static_cast<DWORD>(length)) {
           result->Release();
@@ -206,9 +206,8 @@ bool DiskFile::Write(MemBlock* data) {
     // read as a count below 2 GiB leaves the offset where it is.
     if (size >= 0 && offset > size) offset = size;
     DWORD bytesWritten = 0;
-    written = SeekTo(file, offset) &&
-              WriteFile(file, data->GetData(), static_cast<DWORD>(length), &bytesWritten,
-                        nullptr) != FALSE;
+    written = SeekTo(file, offset) && WriteFile(file, data->GetData(), static_cast<DWORD>(length),
+                                                &bytesWritten, nullptr) != FALSE;
     if (written) {
       offset += static_cast<LONG>(bytesWritten);
       written = bytesWritten == static_cast<DWORD>(length);
@@ -237,8 +236,7 @@ bool DiskFile::Delete() {
   const Probe found = ProbePath(path);
   if (found == Probe::Nothing) return false;
   for (int attempt = 0; attempt < kDeleteAttempts; ++attempt) {
-    const BOOL removed =
-        found == Probe::Directory ? RemoveDirectoryA(path) : DeleteFileA(path);
+    const BOOL removed = found == Probe::Directory ? RemoveDirectoryA(path) : DeleteFileA(path);
     if (removed) return true;
     Sleep(kDeleteWaitMs);
   }

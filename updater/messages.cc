@@ -4,9 +4,12 @@
 #include "updater/messages.h"
 
 const char kCaption[] = "ＰＬＯＶＩＫアイランド";
-const char kConfirmText[] = "修正ファイル ver1.01 に更新します。\n(既にゲーム本体がインストールされている必要があります)\n\nよろしいですか？\n";
+const char kConfirmText[] =
+    "修正ファイル ver1.01 "
+    "に更新します。\n(既にゲーム本体がインストールされている必要があります)\n\nよろしいですか？\n";
 const char kDoneText[] = "更新は完了しました。";
 const char kPackageBrokenText[] = "エラーが発生しました。\nアップデートプログラムが壊れています。";
 const char kWriteFailedText[] = "エラーが発生しました。\nファイルが書き込めません。";
-const char kNotInstalledText[] = "ゲーム本体がインストールされていません。\n\nゲーム本体のインストール後に実行してください。";
+const char kNotInstalledText[] =
+    "ゲーム本体がインストールされていません。\n\nゲーム本体のインストール後に実行してください。";
 const char kGameKeyPath[] = "Software\\Trevalune\\PLOVIKアイランド";

@@ -2,7 +2,9 @@
 
 namespace {
 // Lead bytes of code page 932's double-byte characters.
-bool IsLeadByte(BYTE byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+bool IsLeadByte(BYTE byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
 }  // namespace
 
 bool EndsWithBackslash(LPCSTR text) {

@@ -18,8 +18,7 @@ ScratchDir::ScratchDir() {
   for (char& c : name) {
     if (c == '/' || c == '\\') c = '_';
   }
-  root_ = fs::temp_directory_path() /
-          ("plovik-" + name + "-" + std::to_string(counter++));
+  root_ = fs::temp_directory_path() / ("plovik-" + name + "-" + std::to_string(counter++));
   fs::remove_all(root_);
   fs::create_directories(root_);
 }
@@ -45,7 +44,8 @@ fs::path ScratchDir::HostPath(const std::string& name) const { return root_ / na
 
 void ScratchDir::WriteFile(const std::string& name, const Bytes& bytes) const {
   std::ofstream out(HostPath(name), std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.good()) << "cannot write " << name;
 }
 

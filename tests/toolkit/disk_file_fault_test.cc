@@ -37,7 +37,9 @@ TEST_F(DiskFileFaultTest, OpenFailures) {
     const char* fault;
     bool forWriting;
   } cases[] = {
-      {"CreateFileA", true},   {"FindFirstFileA", false}, {"CreateFileA", false},
+      {"CreateFileA", true},
+      {"FindFirstFileA", false},
+      {"CreateFileA", false},
       {"GetFileSize", false},
   };
   for (const auto& c : cases) {
@@ -100,8 +102,9 @@ TEST_F(DiskFileFaultTest, SetTimeFailuresLeaveTheTimeAlone) {
 }
 
 TEST_F(DiskFileFaultTest, GetTimeFailuresLeaveNoBlock) {
-  for (const char* fault : {"FindFirstFileA", "CreateFileA", "GetFileTime", "FileTimeToLocalFileTime",
-                            "new", "GlobalAlloc", "FileTimeToSystemTime"}) {
+  for (const char* fault :
+       {"FindFirstFileA", "CreateFileA", "GetFileTime", "FileTimeToLocalFileTime", "new",
+        "GlobalAlloc", "FileTimeToSystemTime"}) {
     SCOPED_TRACE(fault);
     platform::faults::Reset();
     const int globals = platform::LiveGlobalCount();

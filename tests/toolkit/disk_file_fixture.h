@@ -52,7 +52,9 @@ class DiskFileTest : public testing::Test {
   }
 
   // The name inside the scratch directory of a path made by PathOfLength.
-  std::string NameOf(const std::string& path) const { return path.substr(dir.PathOf("").size() + 1); }
+  std::string NameOf(const std::string& path) const {
+    return path.substr(dir.PathOf("").size() + 1);
+  }
 
   testing_support::ScratchDir dir;
   DiskFile* file = new DiskFile;

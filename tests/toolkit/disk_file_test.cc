@@ -12,7 +12,9 @@ using testing_support::Sequence;
 
 constexpr SYSTEMTIME kStamp = {2005, 12, 3, 21, 17, 51, 6, 0};
 
-bool SameTime(const SYSTEMTIME& a, const SYSTEMTIME& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameTime(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 TEST_F(DiskFileTest, NewObjectIsUnbound) {
   ASSERT_NE(nullptr, file->GetName());
@@ -306,8 +308,8 @@ TEST_F(DiskFileTest, SharingAllowsOnlyReadersBeside) {
   EXPECT_FALSE(file->Write(block));  // but not with a writer
   CloseHandle(reader);
 
-  HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, writer);
   EXPECT_EQ(nullptr, file->Read(6));  // our reading open shares reading only
   EXPECT_FALSE(file->Write(block));

@@ -106,7 +106,7 @@ TEST_F(MemBlockTest, ReferenceCounting) {
   EXPECT_EQ(3, block->AddRef());
   EXPECT_EQ(2, block->Release());
   EXPECT_EQ(1, block->Release());
-  ASSERT_TRUE(block->Alloc(16));  // still working
+  ASSERT_TRUE(block->Alloc(16));   // still working
   EXPECT_EQ(0, block->Release());  // gives the storage back and destroys the block
   block = nullptr;
 }

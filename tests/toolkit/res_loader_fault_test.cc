@@ -10,9 +10,8 @@
 namespace {
 
 TEST(ResLoaderFaults, EachFailingStepGivesNoBlockAndLeavesNothing) {
-  for (const char* step :
-       {"FindResourceA", "SizeofResource", "LoadResource", "LockResource", "new", "GlobalAlloc",
-        "GlobalLock"}) {
+  for (const char* step : {"FindResourceA", "SizeofResource", "LoadResource", "LockResource", "new",
+                           "GlobalAlloc", "GlobalLock"}) {
     SCOPED_TRACE(step);
     platform::faults::ScopedFaults faults;
     ResLoader* loader = new ResLoader;

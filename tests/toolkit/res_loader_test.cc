@@ -46,7 +46,8 @@ TEST_F(ResLoaderTest, TwoLoadsAreIndependentCopies) {
   first->Release();
   MemBlock* third = loader->Load(MAKEINTRESOURCEA(kDataId), kDataType);
   ASSERT_NE(nullptr, third);
-  EXPECT_EQ(testing_support::Sequence(kDataSize, kDataFirstByte), Contents(third));  // resource intact
+  EXPECT_EQ(testing_support::Sequence(kDataSize, kDataFirstByte),
+            Contents(third));  // resource intact
   second->Release();
   third->Release();
 }

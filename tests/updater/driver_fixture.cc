@@ -14,12 +14,15 @@
 namespace fs = std::filesystem;
 
 const char kDoneUtf8[] = u8"更新は完了しました。";
-const char kPackageBrokenUtf8[] = u8"エラーが発生しました。\nアップデートプログラムが壊れています。";
+const char kPackageBrokenUtf8[] =
+    u8"エラーが発生しました。\nアップデートプログラムが壊れています。";
 const char kWriteFailedUtf8[] = u8"エラーが発生しました。\nファイルが書き込めません。";
 const char kNotInstalledUtf8[] =
     u8"ゲーム本体がインストールされていません。\n\nゲーム本体のインストール後に実行してください。";
 const char kConfirmUtf8[] =
-    u8"修正ファイル ver1.01 に更新します。\n(既にゲーム本体がインストールされている必要があります)\n\nよろしいですか？\n";
+    u8"修正ファイル ver1.01 "
+    u8"に更新します。\n(既にゲーム本体がインストールされている必要があります)"
+    u8"\n\nよろしいですか？\n";
 const char kCaptionUtf8[] = u8"ＰＬＯＶＩＫアイランド";
 
 testing_support::Bytes TestPayload(int row) {
@@ -82,7 +85,8 @@ std::vector<ShownBox> ParseBoxes(const std::string& output) {
       break;
     }
     box.caption = output.substr(at + open.size(), styleAt - at - open.size());
-    box.style = static_cast<unsigned>(std::stoul(output.substr(styleAt + 9, lineEnd - styleAt - 9), nullptr, 16));
+    box.style = static_cast<unsigned>(
+        std::stoul(output.substr(styleAt + 9, lineEnd - styleAt - 9), nullptr, 16));
     box.text = output.substr(lineEnd + 1, end - lineEnd - 1);
     boxes.push_back(box);
   }
@@ -120,7 +124,8 @@ std::string DriverTest::Snapshot() const {
     if (entry.is_regular_file()) {
       struct stat status {};
       stat(entry.path().string().c_str(), &status);
-      line << " " << status.st_size << " " << status.st_mtim.tv_sec << "." << status.st_mtim.tv_nsec;
+      line << " " << status.st_size << " " << status.st_mtim.tv_sec << "."
+           << status.st_mtim.tv_nsec;
     }
     lines.insert(line.str());
   }

@@ -240,8 +240,8 @@ TEST_F(DriverRunTest, ObjectsThatCannotBeMadeEndTheRunQuietly) {
 
 TEST_F(DriverRunTest, ReadOnlyScriptAndMissingLibraryDirectory) {
   WriteRegistry({kGameValue, kDllValue});
-  fs::permissions(dir.HostPath(kScript), fs::perms::owner_write | fs::perms::group_write |
-                                             fs::perms::others_write,
+  fs::permissions(dir.HostPath(kScript),
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   ExpectBoxes(Run(), kWriteFailedUtf8, 0x30);
   ExpectUntouched(kScript);
@@ -263,16 +263,31 @@ TEST_F(DriverRunTest, WhereTheDirectoryValuesLeadTheFiles) {
     const char* first;
     const char* second;
   } cases[] = {
-      {"no DLL value: libraries beside the script", {kGameValue}, "Game/PLOVIK.vqs",
-       "Game/Brisel2.dll", "Game/Ostrel14.dll"},
-      {"DLL value with a trailing backslash", {kGameValue, R"("DLL"="C:\\Game\\DLL\\")"},
-       "Game/PLOVIK.vqs", "Game/DLL/Brisel2.dll", "Game/DLL/Ostrel14.dll"},
-      {"game directory without a trailing backslash", {R"(@="C:\\Game")", kDllValue},
-       "Game/PLOVIK.vqs", "Game/DLL/Brisel2.dll", "Game/DLL/Ostrel14.dll"},
-      {"last character's trail byte is 0x5C", {u8R"(@="C:\\ゲームソ")", kDllValue},
-       u8"ゲームソ/PLOVIK.vqs", "Game/DLL/Brisel2.dll", "Game/DLL/Ostrel14.dll"},
-      {"value stored without a terminator", {"@=hex(1):43,3a,5c,47,61,6d,65,5c", kDllValue},
-       "Game/PLOVIK.vqs", "Game/DLL/Brisel2.dll", "Game/DLL/Ostrel14.dll"},
+      {"no DLL value: libraries beside the script",
+       {kGameValue},
+       "Game/PLOVIK.vqs",
+       "Game/Brisel2.dll",
+       "Game/Ostrel14.dll"},
+      {"DLL value with a trailing backslash",
+       {kGameValue, R"("DLL"="C:\\Game\\DLL\\")"},
+       "Game/PLOVIK.vqs",
+       "Game/DLL/Brisel2.dll",
+       "Game/DLL/Ostrel14.dll"},
+      {"game directory without a trailing backslash",
+       {R"(@="C:\\Game")", kDllValue},
+       "Game/PLOVIK.vqs",
+       "Game/DLL/Brisel2.dll",
+       "Game/DLL/Ostrel14.dll"},
+      {"last character's trail byte is 0x5C",
+       {u8R"(@="C:\\ゲームソ")", kDllValue},
+       u8"ゲームソ/PLOVIK.vqs",
+       "Game/DLL/Brisel2.dll",
+       "Game/DLL/Ostrel14.dll"},
+      {"value stored without a terminator",
+       {"@=hex(1):43,3a,5c,47,61,6d,65,5c", kDllValue},
+       "Game/PLOVIK.vqs",
+       "Game/DLL/Brisel2.dll",
+       "Game/DLL/Ostrel14.dll"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

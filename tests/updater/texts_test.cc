@@ -33,12 +33,15 @@ TEST(Texts, StoredInCodePage932) {
   } cases[] = {
       {kCaption, u8"ＰＬＯＶＩＫアイランド"},
       {kConfirmText,
-       u8"修正ファイル ver1.01 に更新します。\n(既にゲーム本体がインストールされている必要があります)\n\nよろしいですか？\n"},
+       u8"修正ファイル ver1.01 "
+       u8"に更新します。\n(既にゲーム本体がインストールされている必要があります)"
+       u8"\n\nよろしいですか？\n"},
       {kDoneText, u8"更新は完了しました。"},
       {kPackageBrokenText, u8"エラーが発生しました。\nアップデートプログラムが壊れています。"},
       {kWriteFailedText, u8"エラーが発生しました。\nファイルが書き込めません。"},
       {kNotInstalledText,
-       u8"ゲーム本体がインストールされていません。\n\nゲーム本体のインストール後に実行してください。"},
+       u8"ゲーム本体がインストールされていません。\n\nゲーム本体のインストール後に実行してください"
+       u8"。"},
       {kGameKeyPath, u8"Software\\Trevalune\\PLOVIKアイランド"},
   };
   for (const auto& c : cases) {

@@ -9,11 +9,11 @@
 namespace platform {
 
 struct EmbeddedResource {
-  const char* type;     // upper-case type name, or null when typeId is used
-  uint16_t typeId;      // numeric type, used when type is null
-  const char* name;     // upper-case name, or null when nameId is used
-  uint16_t nameId;      // numeric name, used when name is null
-  uint16_t language;    // e.g. 1041
+  const char* type;   // upper-case type name, or null when typeId is used
+  uint16_t typeId;    // numeric type, used when type is null
+  const char* name;   // upper-case name, or null when nameId is used
+  uint16_t nameId;    // numeric name, used when name is null
+  uint16_t language;  // e.g. 1041
   const unsigned char* data;
   uint32_t size;
 };
