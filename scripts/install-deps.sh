@@ -12,7 +12,7 @@ fi
 
 PACKAGES=(
   build-essential cmake ninja-build git
-  googletest libgtest-dev
+  googletest libgtest-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev valgrind
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev

@@ -1,0 +1,60 @@
+// How long the updater's per-row work takes for a payload of the release's
+// largest size (6,778,505 bytes): the copy out of the program's resources,
+// and the write-through of the whole block to disk.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "toolkit/disk_file.h"
+#include "toolkit/mem_block.h"
+#include "toolkit/res_loader.h"
+
+namespace {
+
+void BM_LoadPayload(benchmark::State& state) {
+  ResLoader* loader = new ResLoader;
+  for (auto _ : state) {
+    MemBlock* block = loader->Load(MAKEINTRESOURCEA(102), "BIN_VQS");
+    benchmark::DoNotOptimize(block->GetData());
+    block->Release();
+  }
+  state.SetBytesProcessed(state.iterations() * 6778505);
+  loader->Release();
+}
+BENCHMARK(BM_LoadPayload)->Unit(benchmark::kMillisecond);
+
+void BM_WritePayload(benchmark::State& state) {
+  ResLoader* loader = new ResLoader;
+  MemBlock* block = loader->Load(MAKEINTRESOURCEA(102), "BIN_VQS");
+  DiskFile* file = new DiskFile;
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string path = std::string(tmp != nullptr ? tmp : "/tmp") + "/plovik-bench.vqs";
+  for (auto _ : state) {
+    file->Open(path.c_str(), true);
+    if (!file->Write(block)) state.SkipWithError("write failed");
+  }
+  state.SetBytesProcessed(state.iterations() * block->GetSize());
+  std::remove(path.c_str());
+  file->Release();
+  block->Release();
+  loader->Release();
+}
+BENCHMARK(BM_WritePayload)->Unit(benchmark::kMillisecond);
+
+void BM_StampInPlace(benchmark::State& state) {
+  // The driver shrinks the payload's own block to carry the stamp.
+  for (auto _ : state) {
+    MemBlock* block = new MemBlock;
+    block->Alloc(6778505);
+    block->ReAlloc(16);
+    benchmark::DoNotOptimize(block->GetData());
+    block->Release();
+  }
+}
+BENCHMARK(BM_StampInPlace)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
