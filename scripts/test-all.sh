@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-for preset in native native-asan win32 win64; do
+for preset in native native-asan fuzz win32 win64; do
   echo "=== ${preset}"
   cmake --preset "${preset}" >/dev/null
   cmake --build --preset "${preset}"
