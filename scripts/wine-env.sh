@@ -13,8 +13,12 @@ export TZ="${TZ:-Asia/Tokyo}"
 
 # 32-bit Windows code needs the host to run 32-bit x86 code; some virtual
 # machines cannot. 64-bit programs only need wine64.
+# A binfmt handler that emulates i386 (qemu-user) does not count: Wine under
+# emulation takes minutes per process. PLOVIK_WINE32=1 or 0 overrides.
 host_runs_i386() {
-  [ -x /lib/ld-linux.so.2 ] && /lib/ld-linux.so.2 --version >/dev/null 2>&1
+  case "${PLOVIK_WINE32:-}" in 1) return 0 ;; 0) return 1 ;; esac
+  if grep -qs '^enabled' /proc/sys/fs/binfmt_misc/qemu-i386 2>/dev/null; then return 1; fi
+  [ -x /lib/ld-linux.so.2 ] && timeout 20 /lib/ld-linux.so.2 --version >/dev/null 2>&1
 }
 
 wine_for_exe() {

@@ -7,7 +7,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 exe="$1"
 shift
-loader="$(wine_for_exe "$exe")"
+loader="$(wine_for_exe "$exe" || true)"
 if [ -z "$loader" ]; then
   echo "skipped: this host cannot run $(basename "$exe") under Wine (no 32-bit x86 support)" >&2
   exit 77

@@ -9,6 +9,7 @@ files the build packed; ICO is the icon file in the sources.
 """
 
 import datetime
+import hashlib
 import os
 import re
 import struct
@@ -205,6 +206,27 @@ def check_overhead(ctx):
     assert overhead <= OVERHEAD_LIMIT, f"overhead {overhead} bytes, limit {OVERHEAD_LIMIT}"
 
 
+def check_size_report(ctx):
+    """The build's size report states the figures and fails over its limit."""
+    report = os.path.join(os.path.dirname(__file__), "..", "..", "updater", "package",
+                          "report_size.py")
+    payloads = sum(len(ctx.payload(file_name)) for _, _, file_name in PAYLOADS)
+    size = os.path.getsize(ctx.exe)
+    for limit, succeeds in ((size - payloads, True), (size - payloads - 1, False)):
+        result = subprocess.run([sys.executable, report, ctx.exe, ctx.payload_dir, str(limit)],
+                                capture_output=True, text=True)
+        expect(result.returncode == 0, succeeds, f"report with limit {limit} succeeds")
+        line = (f"PlovikUpdate.exe: {size} bytes, payloads {payloads}, "
+                f"overhead {size - payloads} (limit {limit})")
+        expect(result.stdout.splitlines()[0], line, "report's first line")
+        with open(ctx.exe, "rb") as f:
+            listed = [(os.path.basename(ctx.exe), f.read())]
+        listed += [(file_name, ctx.payload(file_name)) for _, _, file_name in PAYLOADS]
+        for file_name, data in listed:
+            entry = rf"{re.escape(file_name)}\s+{len(data)}\s+sha256 {hashlib.sha256(data).hexdigest()}"
+            assert re.search(entry, result.stdout), f"manifest lacks {file_name}'s size and hash"
+
+
 def check_standins(ctx):
     """The stand-ins the build makes without release files."""
     expect(len(ctx.payload("PLOVIK.vqs")), STANDIN_SCRIPT_SIZE, "PLOVIK.vqs size")
@@ -236,6 +258,7 @@ CHECKS = {
     "imports": check_imports,
     "header": check_header,
     "overhead": check_overhead,
+    "size_report": check_size_report,
     "standins": check_standins,
 }
 

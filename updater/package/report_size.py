@@ -1,0 +1,48 @@
+#!/usr/bin/python3
+"""Reports what the built updater weighs and lists the release.
+
+    report_size.py EXE PAYLOAD_DIR LIMIT
+
+Prints the executable's size split into the payloads it carries and the
+rest (code, headers, icon, version block), then a manifest: the size and
+SHA-256 of the executable and of each payload. Fails when the rest is over
+LIMIT bytes.
+"""
+
+import hashlib
+import os
+import sys
+
+PAYLOADS = ("PLOVIK.vqs", "Brisel2.dll", "Ostrel14.dll")
+
+
+def sha256(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            digest.update(block)
+    return digest.hexdigest()
+
+
+def main(argv):
+    if len(argv) != 4:
+        raise SystemExit(__doc__)
+    exe, payload_dir, limit = argv[1], argv[2], int(argv[3])
+    files = [exe] + [os.path.join(payload_dir, name) for name in PAYLOADS]
+    sizes = [os.path.getsize(path) for path in files]
+    payloads = sum(sizes[1:])
+    overhead = sizes[0] - payloads
+    name = os.path.basename(exe)
+    print(f"{name}: {sizes[0]} bytes, payloads {payloads}, overhead {overhead} (limit {limit})")
+    print("Release manifest:")
+    for path, size in zip(files, sizes):
+        print(f"  {os.path.basename(path):<18} {size:>9}  sha256 {sha256(path)}")
+    if overhead > limit:
+        print(f"{name}: overhead {overhead} bytes is {overhead - limit} over the limit of {limit}",
+              file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
