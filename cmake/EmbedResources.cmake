@@ -1,8 +1,8 @@
-# embed_resources(<target> <spec>...)
+# embed_resources(<target> <entry>...)
 #
 # Carries files inside a POSIX program as resources that the platform
 # layer's FindResourceA finds, the way a Windows image carries them in its
-# resource section. Each spec is "TYPE|NAME|LANGUAGE|FILE"; TYPE and NAME
+# resource section. Each entry is "TYPE|NAME|LANGUAGE|FILE"; TYPE and NAME
 # are either numbers or upper-case names. The bytes are embedded with the
 # assembler's .incbin, so the program needs no file beside it.
 function(embed_resources target)
@@ -13,8 +13,8 @@ function(embed_resources target)
   set(entries "")
   set(index 0)
   set(depends "")
-  foreach(spec IN LISTS ARGN)
-    string(REPLACE "|" ";" parts "${spec}")
+  foreach(entry IN LISTS ARGN)
+    string(REPLACE "|" ";" parts "${entry}")
     list(GET parts 0 type)
     list(GET parts 1 name)
     list(GET parts 2 language)
