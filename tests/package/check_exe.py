@@ -18,6 +18,8 @@ import sys
 
 import pefile
 
+from release_version import VERSION_FIXED, VERSION_STRINGS
+
 OBJDUMP = "i686-w64-mingw32-objdump"
 OVERHEAD_LIMIT = 20480
 JAPANESE = 1041
@@ -31,31 +33,6 @@ PAYLOADS = [
 RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
 STANDARD_SIZES = {(RT_GROUP_ICON, 101): 20, (RT_ICON, 1): 3240, (RT_VERSION, 1): 852}
 
-VERSION_STRINGS = [
-    ("Comments", "PLOVIKアイランド更新プログラム ver1.01"),
-    ("CompanyName", "Trevalune"),
-    ("FileDescription", "PlovikUpdate ver1.01"),
-    ("FileVersion", "1, 0, 1, 0"),
-    ("InternalName", "PlovikUpdate"),
-    ("LegalCopyright", "Copyright(C) 2005 Trevalune"),
-    ("OriginalFilename", "PlovikUpdate.exe"),
-    ("ProductName", "PLOVIKアイランド更新プログラム"),
-    ("ProductVersion", "1, 0, 1, 0"),
-]
-VERSION_FIXED = {
-    "Signature": 0xFEEF04BD,
-    "FileVersionMS": 0x00010000,
-    "FileVersionLS": 0x00010000,
-    "ProductVersionMS": 0x00010000,
-    "ProductVersionLS": 0x00010000,
-    "FileFlagsMask": 0x17,
-    "FileFlags": 0,
-    "FileOS": 4,
-    "FileType": 1,
-    "FileSubtype": 0,
-    "FileDateMS": 0,
-    "FileDateLS": 0,
-}
 IMPORTED_DLLS = {"KERNEL32.DLL", "USER32.DLL", "ADVAPI32.DLL", "MSVCRT.DLL"}
 
 # Stand-in libraries: file, size, build time (Japan time)

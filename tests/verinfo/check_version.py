@@ -7,28 +7,22 @@ import os
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "package"))
+from release_version import VERSION_FIXED as FIXED, VERSION_STRINGS  # noqa: E402
+
 EXPECTED = [
-    ("Fixed.Signature", "feef04bd"),
+    ("Fixed.Signature", f"{FIXED['Signature']:08x}"),
     ("Fixed.StrucVersion", "00010000"),
-    ("Fixed.FileVersion", "00010000.00010000"),
-    ("Fixed.ProductVersion", "00010000.00010000"),
-    ("Fixed.FileFlagsMask", "17"),
-    ("Fixed.FileFlags", "0"),
-    ("Fixed.FileOS", "4"),
-    ("Fixed.FileType", "1"),
-    ("Fixed.FileSubtype", "0"),
-    ("Fixed.FileDate", "00000000.00000000"),
+    ("Fixed.FileVersion", f"{FIXED['FileVersionMS']:08x}.{FIXED['FileVersionLS']:08x}"),
+    ("Fixed.ProductVersion", f"{FIXED['ProductVersionMS']:08x}.{FIXED['ProductVersionLS']:08x}"),
+    ("Fixed.FileFlagsMask", f"{FIXED['FileFlagsMask']:x}"),
+    ("Fixed.FileFlags", f"{FIXED['FileFlags']:x}"),
+    ("Fixed.FileOS", f"{FIXED['FileOS']:x}"),
+    ("Fixed.FileType", f"{FIXED['FileType']:x}"),
+    ("Fixed.FileSubtype", f"{FIXED['FileSubtype']:x}"),
+    ("Fixed.FileDate", f"{FIXED['FileDateMS']:08x}.{FIXED['FileDateLS']:08x}"),
     ("Translation", "041104b0"),
-    ("Comments", "PLOVIKアイランド更新プログラム ver1.01"),
-    ("CompanyName", "Trevalune"),
-    ("FileDescription", "PlovikUpdate ver1.01"),
-    ("FileVersion", "1, 0, 1, 0"),
-    ("InternalName", "PlovikUpdate"),
-    ("LegalCopyright", "Copyright(C) 2005 Trevalune"),
-    ("OriginalFilename", "PlovikUpdate.exe"),
-    ("ProductName", "PLOVIKアイランド更新プログラム"),
-    ("ProductVersion", "1, 0, 1, 0"),
-]
+] + VERSION_STRINGS
 
 
 def main():
