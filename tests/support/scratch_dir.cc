@@ -5,6 +5,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace testing_support {
 
@@ -18,9 +19,13 @@ ScratchDir::ScratchDir() {
   for (char& c : name) {
     if (c == '/' || c == '\\') c = '_';
   }
-  root_ = fs::temp_directory_path() / ("plovik-" + name + "-" + std::to_string(counter++));
-  fs::remove_all(root_);
-  fs::create_directories(root_);
+  // A random part keeps runs of the same test apart, such as the same suite
+  // run from two build trees at once; only a directory made here is used.
+  std::random_device random;
+  do {
+    root_ = fs::temp_directory_path() /
+            ("plovik-" + name + "-" + std::to_string(counter++) + "-" + std::to_string(random()));
+  } while (!fs::create_directory(root_));
 }
 
 ScratchDir::~ScratchDir() {
