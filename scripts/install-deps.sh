@@ -12,12 +12,12 @@ fi
 
 PACKAGES=(
   build-essential cmake ninja-build git
-  googletest libgtest-dev libbenchmark-dev
+  googletest libgtest-dev libbenchmark-dev nlohmann-json3-dev
   clang clang-format libclang-rt-14-dev valgrind
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   wine wine32:i386 wine64
-  xvfb xauth
+  xvfb xauth fonts-ipafont-gothic netpbm
   locales
   python3 python3-pefile
   icoutils

@@ -1,16 +1,37 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every preset and runs every test: native,
-# with sanitizers, the fuzz target's bounded run, and both Windows builds
-# (their tests run under Wine; where this host cannot run a build's programs
-# those tests are reported as skipped).
-set -euo pipefail
+# Installs what is missing, builds every preset and runs every test:
+# native, with sanitizers, the fuzz target's bounded run, and both Windows
+# builds (their tests run under Wine; where this host cannot run a build's
+# programs those tests are reported as skipped). A failing preset does not
+# stop the others; the run ends with one summary line per preset and fails
+# if any preset failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 
-./scripts/install-deps.sh
+./scripts/install-deps.sh || exit 1
 
-for preset in native native-asan fuzz win32 win64; do
+presets=(native native-asan fuzz win32 win64)
+declare -A outcome
+failed=0
+for preset in "${presets[@]}"; do
   echo "=== ${preset}"
-  cmake --preset "${preset}" >/dev/null
-  cmake --build --preset "${preset}"
-  ctest --preset "${preset}"
+  started=$SECONDS
+  if ! cmake --preset "${preset}" >/dev/null; then
+    outcome[$preset]="FAILED at configure"
+  elif ! cmake --build --preset "${preset}"; then
+    outcome[$preset]="FAILED at build"
+  elif ! ctest --preset "${preset}" | tee "build/${preset}/ctest-summary.log"; then
+    outcome[$preset]="FAILED: $(grep -m1 'tests passed' "build/${preset}/ctest-summary.log")"
+  else
+    outcome[$preset]="ok: $(grep -m1 'tests passed' "build/${preset}/ctest-summary.log")"
+  fi
+  outcome[$preset]+=" ($((SECONDS - started)) s)"
+  case "${outcome[$preset]}" in FAILED*) failed=1 ;; esac
 done
+
+echo
+echo "=== Summary"
+for preset in "${presets[@]}"; do
+  printf '%-12s %s\n' "${preset}" "${outcome[$preset]}"
+done
+exit "${failed}"

@@ -1,15 +1,22 @@
-# Sourced by the scripts that run Windows programs under Wine.
+# Sourced by the scripts that run Windows programs under Wine. Sourcing it
+# defines functions and exports nothing: Wine's settings reach only the
+# commands run through wine_env.
 #
-#   wine_prefix_ready DIR   makes (once) a throwaway prefix in DIR
-#   wine_for_exe EXE        prints the Wine loader that runs EXE (32 or 64 bit),
-#                           or nothing when this host cannot run it
+#   wine_env PREFIX COMMAND...  runs COMMAND with Wine's settings in PREFIX
+#   wine_prefix_ready PREFIX    makes (once) a throwaway prefix in PREFIX
+#   wine_for_exe EXE            prints the Wine loader that runs EXE (32 or 64
+#                               bit), or nothing when this host cannot run it
 #
-# Settings that make Wine quiet and deterministic: no installer dialogs,
-# Japanese ANSI code page (932), a fixed time zone.
-export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-export LC_ALL="${PLOVIK_WINE_LOCALE:-ja_JP.UTF-8}"
-export TZ="${TZ:-Asia/Tokyo}"
+# Wine's settings make it quiet and deterministic: no installer dialogs,
+# Japanese ANSI code page (932, from PLOVIK_WINE_LOCALE, by default
+# ja_JP.UTF-8), a fixed time zone (TZ, by default Japan's).
+wine_env() {
+  local prefix="$1"
+  shift
+  env WINEPREFIX="$prefix" WINEDEBUG="${WINEDEBUG:--all}" \
+    WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}" \
+    LC_ALL="${PLOVIK_WINE_LOCALE:-ja_JP.UTF-8}" TZ="${TZ:-Asia/Tokyo}" "$@"
+}
 
 # 32-bit Windows code needs the host to run 32-bit x86 code; some virtual
 # machines cannot. 64-bit programs only need wine64.
@@ -36,14 +43,13 @@ wine_loader_for_prefix() {
 
 wine_prefix_ready() {
   local prefix="$1"
-  export WINEPREFIX="$prefix"
   mkdir -p "$(dirname "$prefix")"
   (
     flock 9
     if [ ! -f "$prefix/.plovik-ready" ]; then
       rm -rf "$prefix"
-      "$(wine_loader_for_prefix)" wineboot -i >/dev/null 2>&1
-      wineserver -w
+      wine_env "$prefix" "$(wine_loader_for_prefix)" wineboot -i >/dev/null 2>&1
+      wine_env "$prefix" wineserver -w
       touch "$prefix/.plovik-ready"
     fi
   ) 9>"$prefix.lock"

@@ -12,5 +12,6 @@ if [ -z "$loader" ]; then
   echo "skipped: this host cannot run $(basename "$exe") under Wine (no 32-bit x86 support)" >&2
   exit 77
 fi
-wine_prefix_ready "${PLOVIK_WINE_PREFIX:-$here/../build/wine-prefix}"
-"$loader" "$exe" "$@"
+prefix="${PLOVIK_WINE_PREFIX:-$here/../build/wine-prefix}"
+wine_prefix_ready "$prefix"
+wine_env "$prefix" "$loader" "$exe" "$@"
