@@ -17,62 +17,43 @@ host cannot run the programs under Wine.
 
 import argparse
 import calendar
-import contextlib
 import dataclasses
 import hashlib
 import json
 import os
-import select
 import shutil
 import stat
 import subprocess
 import sys
-import tempfile
 import time
 from typing import Dict, List, Optional, Tuple
 
-import pefile
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pylib import facts, registry, resources, xvfb  # noqa: E402
+from pylib.scratch import scratch_dir  # noqa: E402
+from pylib.wine import Wine, dos_path  # noqa: E402
 
 SKIPPED = 77
-HERE = os.path.dirname(os.path.abspath(__file__))
-WINE_ENV = os.path.join(HERE, "..", "..", "scripts", "wine-env.sh")
 
-CAPTION = "ＰＬＯＶＩＫアイランド"
-CONFIRM = ("修正ファイル ver1.01 に更新します。\n(既にゲーム本体がインストールされている必要があります)"
-           "\n\nよろしいですか？\n")
-DONE = "更新は完了しました。"
-PACKAGE_BROKEN = "エラーが発生しました。\nアップデートプログラムが壊れています。"
-WRITE_FAILED = "エラーが発生しました。\nファイルが書き込めません。"
-NOT_INSTALLED = "ゲーム本体がインストールされていません。\n\nゲーム本体のインストール後に実行してください。"
-
-MB_OK, MB_YESNO = 0x0, 0x4
-MB_ICONERROR, MB_ICONWARNING, MB_ICONINFORMATION = 0x10, 0x30, 0x40
 ICON_STYLES = {"none": 0, "error": 0x10, "question": 0x20, "warning": 0x30, "information": 0x40}
-BUTTON_STYLES = {(1,): MB_OK, (6, 7): MB_YESNO}  # the buttons' control ids
+BUTTON_STYLES = {(1,): 0x0, (6, 7): 0x4}  # the buttons' control ids: MB_OK, MB_YESNO
 
-CONFIRM_BOX = (CONFIRM, MB_YESNO | MB_ICONINFORMATION)
-DONE_BOX = (DONE, MB_OK | MB_ICONINFORMATION)
-PACKAGE_BROKEN_BOX = (PACKAGE_BROKEN, MB_OK | MB_ICONWARNING)
-WRITE_FAILED_BOX = (WRITE_FAILED, MB_OK | MB_ICONWARNING)
-NOT_INSTALLED_BOX = (NOT_INSTALLED, MB_OK | MB_ICONERROR)
+CONFIRM_BOX = facts.BOXES["confirm"]
+DONE_BOX = facts.BOXES["done"]
+PACKAGE_BROKEN_BOX = facts.BOXES["package_broken"]
+WRITE_FAILED_BOX = facts.BOXES["write_failed"]
+NOT_INSTALLED_BOX = facts.BOXES["not_installed"]
 
-# Resource type (id in the comment) and the last-write time it gets, Japan time.
-STAMPS = {
-    "BIN_VQS": (2005, 12, 21, 17, 51, 6),  # 102
-    "BIN_DLL1": (2005, 12, 13, 10, 29, 45),  # 103
-    "BIN_DLL2": (2005, 12, 9, 14, 28, 26),  # 104
-}
-RESOURCE_IDS = {"BIN_VQS": 102, "BIN_DLL1": 103, "BIN_DLL2": 104}
-JAPAN_OFFSET = 9 * 3600
+SCRIPT_ROW, LIB1_ROW, LIB2_ROW = facts.PAYLOADS
 OLD_TIME = calendar.timegm((2004, 4, 1, 12, 0, 0))  # the old files' last-write time
 
-KEY = r"HKEY_CURRENT_USER\Software\Trevalune\PLOVIKアイランド"
+KEY = "HKEY_CURRENT_USER\\" + facts.KEY
 GAME = "C:\\Game"
-SCRIPT = GAME + "\\PLOVIK.vqs"
-LIB1 = GAME + "\\DLL\\Brisel2.dll"
-LIB2 = GAME + "\\DLL\\Ostrel14.dll"
+SCRIPT = GAME + "\\" + SCRIPT_ROW["file"]
+LIB1 = GAME + "\\DLL\\" + LIB1_ROW["file"]
+LIB2 = GAME + "\\DLL\\" + LIB2_ROW["file"]
 INSTALL = [SCRIPT, LIB1, LIB2]
-UPDATED = {SCRIPT: "BIN_VQS", LIB1: "BIN_DLL1", LIB2: "BIN_DLL2"}
+UPDATED = {SCRIPT: SCRIPT_ROW["type"], LIB1: LIB1_ROW["type"], LIB2: LIB2_ROW["type"]}
 BOTH_VALUES = {"": GAME + "\\", "DLL": GAME + "\\DLL"}
 # A directory name whose last character (ソ, 0x83 0x5C in code page 932)
 # ends in the byte of a backslash.
@@ -80,21 +61,29 @@ SO = "C:\\ゲームソ"
 
 
 def long_game_dir(target_bytes, letter="L"):
-    """A directory under C: whose PLOVIK.vqs path is target_bytes long in code page 932.
+    """A directory under C: whose script path is target_bytes long in code page 932.
 
     Its names are made of letter, padded with "L" where a double-byte
     letter does not fit.
     """
     width = len(letter.encode("cp932"))
-    length = target_bytes - len("C:\\") - len("\\PLOVIK.vqs")  # the directory's own bytes
+    tail = "\\" + SCRIPT_ROW["file"]
+    length = target_bytes - len("C:\\") - len(tail)  # the directory's own bytes
     parts = []
     while length > 0:
         size = min(100, length)
         parts.append(letter * (size // width) + "L" * (size % width))
         length -= size + 1  # and the separator before the next part
     directory = "C:\\" + "\\".join(parts)
-    assert len((directory + "\\PLOVIK.vqs").encode("cp932")) == target_bytes, directory
+    assert len((directory + tail).encode("cp932")) == target_bytes, directory
     return directory
+
+
+def install_in(game, library):
+    """The three targets under these directories, mapped to their payloads."""
+    return {game + "\\" + SCRIPT_ROW["file"]: SCRIPT_ROW["type"],
+            library + "\\" + LIB1_ROW["file"]: LIB1_ROW["type"],
+            library + "\\" + LIB2_ROW["file"]: LIB2_ROW["type"]}
 
 
 LONG_259 = long_game_dir(259)
@@ -102,6 +91,10 @@ LONG_260 = long_game_dir(260)
 # The same lengths in double-byte letters (ソ again): far fewer characters.
 WIDE_259 = long_game_dir(259, "ソ")
 WIDE_260 = long_game_dir(260, "ソ")
+IN_GAME_DIR = install_in(GAME, GAME)
+LONG_259_INSTALL = install_in(LONG_259, GAME + "\\DLL")
+WIDE_259_INSTALL = install_in(WIDE_259, GAME + "\\DLL")
+SO_INSTALL = install_in(SO, SO + "\\DLL")
 
 
 @dataclasses.dataclass
@@ -115,7 +108,9 @@ class Scenario:
     updated: Dict[str, str]  # target -> resource type it must hold afterwards
     frozen: List[str] = dataclasses.field(default_factory=list)  # made unwritable
     runs: int = 1
-    renamed_type: Optional[str] = None  # resource type made unfindable in a copy of the exe
+    # (type, new name): a resource type renamed in a copy of the exe. The
+    # new name keeps the type directory sorted, as the lookup requires.
+    renamed_type: Optional[Tuple[str, str]] = None
 
 
 SCENARIOS = [
@@ -127,178 +122,52 @@ SCENARIOS = [
     Scenario("script_read_only", BOTH_VALUES, INSTALL, "yes,ok", [CONFIRM_BOX, WRITE_FAILED_BOX],
              {}, frozen=[SCRIPT]),
     Scenario("library_dir_missing", BOTH_VALUES, [SCRIPT], "yes,ok",
-             [CONFIRM_BOX, WRITE_FAILED_BOX], {SCRIPT: "BIN_VQS"}),
-    Scenario("no_dll_value", {"": GAME + "\\"},
-             INSTALL + [GAME + "\\Brisel2.dll", GAME + "\\Ostrel14.dll"], "yes,ok",
-             [CONFIRM_BOX, DONE_BOX],
-             {SCRIPT: "BIN_VQS", GAME + "\\Brisel2.dll": "BIN_DLL1",
-              GAME + "\\Ostrel14.dll": "BIN_DLL2"}),
+             [CONFIRM_BOX, WRITE_FAILED_BOX], {SCRIPT: SCRIPT_ROW["type"]}),
+    Scenario("no_dll_value", {"": GAME + "\\"}, INSTALL + list(IN_GAME_DIR), "yes,ok",
+             [CONFIRM_BOX, DONE_BOX], IN_GAME_DIR),
     Scenario("dll_trailing_backslash", {"": GAME + "\\", "DLL": GAME + "\\DLL\\"}, INSTALL,
              "yes,ok", [CONFIRM_BOX, DONE_BOX], UPDATED),
     Scenario("target_259_bytes", {"": LONG_259 + "\\", "DLL": GAME + "\\DLL"},
-             [LONG_259 + "\\PLOVIK.vqs", LIB1, LIB2], "yes,ok", [CONFIRM_BOX, DONE_BOX],
-             {LONG_259 + "\\PLOVIK.vqs": "BIN_VQS", LIB1: "BIN_DLL1", LIB2: "BIN_DLL2"}),
+             list(LONG_259_INSTALL), "yes,ok", [CONFIRM_BOX, DONE_BOX], LONG_259_INSTALL),
     Scenario("target_260_bytes", {"": LONG_260 + "\\", "DLL": GAME + "\\DLL"},
-             [LONG_260 + "\\PLOVIK.vqs", LIB1, LIB2], "yes,ok", [CONFIRM_BOX, WRITE_FAILED_BOX],
-             {}),
+             list(install_in(LONG_260, GAME + "\\DLL")), "yes,ok",
+             [CONFIRM_BOX, WRITE_FAILED_BOX], {}),
     Scenario("target_259_bytes_double_byte", {"": WIDE_259 + "\\", "DLL": GAME + "\\DLL"},
-             [WIDE_259 + "\\PLOVIK.vqs", LIB1, LIB2], "yes,ok", [CONFIRM_BOX, DONE_BOX],
-             {WIDE_259 + "\\PLOVIK.vqs": "BIN_VQS", LIB1: "BIN_DLL1", LIB2: "BIN_DLL2"}),
+             list(WIDE_259_INSTALL), "yes,ok", [CONFIRM_BOX, DONE_BOX], WIDE_259_INSTALL),
     Scenario("target_260_bytes_double_byte", {"": WIDE_260 + "\\", "DLL": GAME + "\\DLL"},
-             [WIDE_260 + "\\PLOVIK.vqs", LIB1, LIB2], "yes,ok", [CONFIRM_BOX, WRITE_FAILED_BOX],
-             {}),
+             list(install_in(WIDE_260, GAME + "\\DLL")), "yes,ok",
+             [CONFIRM_BOX, WRITE_FAILED_BOX], {}),
     Scenario("game_dir_without_backslash", {"": GAME, "DLL": GAME + "\\DLL"}, INSTALL, "yes,ok",
              [CONFIRM_BOX, DONE_BOX], UPDATED),
     Scenario("game_dir_ending_in_trail_byte_5c", {"": SO, "DLL": SO + "\\DLL"},
-             [SO + "\\PLOVIK.vqs", SO + "\\DLL\\Brisel2.dll", SO + "\\DLL\\Ostrel14.dll"],
-             "yes,ok", [CONFIRM_BOX, DONE_BOX],
-             {SO + "\\PLOVIK.vqs": "BIN_VQS", SO + "\\DLL\\Brisel2.dll": "BIN_DLL1",
-              SO + "\\DLL\\Ostrel14.dll": "BIN_DLL2"}),
+             list(SO_INSTALL), "yes,ok", [CONFIRM_BOX, DONE_BOX], SO_INSTALL),
     Scenario("empty_game_dir_value", {"": "", "DLL": GAME + "\\DLL"}, INSTALL, "yes,ok",
              [CONFIRM_BOX, NOT_INSTALLED_BOX], {}),
     Scenario("no_game_dir_value", {"DLL": GAME + "\\DLL"}, INSTALL, "yes,ok",
              [CONFIRM_BOX, NOT_INSTALLED_BOX], {}),
     Scenario("empty_dll_value", {"": GAME + "\\", "DLL": ""}, INSTALL, "yes,ok",
-             [CONFIRM_BOX, NOT_INSTALLED_BOX], {SCRIPT: "BIN_VQS"}),
+             [CONFIRM_BOX, NOT_INSTALLED_BOX], {SCRIPT: SCRIPT_ROW["type"]}),
     Scenario("library_resource_missing", BOTH_VALUES, INSTALL, "yes,ok",
-             [CONFIRM_BOX, PACKAGE_BROKEN_BOX], {SCRIPT: "BIN_VQS", LIB1: "BIN_DLL1"},
-             renamed_type="BIN_DLL2"),
+             [CONFIRM_BOX, PACKAGE_BROKEN_BOX],
+             {SCRIPT: SCRIPT_ROW["type"], LIB1: LIB1_ROW["type"]},
+             renamed_type=(LIB2_ROW["type"], "BIN_DLL0")),
 ]
 
 
 # ---- the program's package ------------------------------------------------
 
-def resource_types(pe):
-    return {str(entry.name): entry for entry in pe.DIRECTORY_ENTRY_RESOURCE.entries if entry.name}
-
-
 def payloads_of(exe):
     """The three payloads as the executable carries them: type -> bytes."""
-    pe = pefile.PE(exe)
-    types = resource_types(pe)
-    payloads = {}
-    for type_name, resource_id in RESOURCE_IDS.items():
-        names = [n for n in types[type_name].directory.entries if n.id == resource_id]
-        languages = [lang for n in names for lang in n.directory.entries]
-        if len(languages) != 1:
-            raise SystemExit(f"{exe}: {type_name} {resource_id} has {len(languages)} entries")
-        data = languages[0].data.struct
-        payloads[type_name] = pe.get_data(data.OffsetToData, data.Size)
-    return payloads
-
-
-def copy_with_renamed_type(exe, type_name, destination):
-    """Copies exe, renaming one resource type so that the program cannot find it.
-
-    The last character becomes "9", which keeps the directory's sort order.
-    """
-    pe = pefile.PE(exe)
-    name = resource_types(pe)[type_name].name
-    offset = pe.get_offset_from_rva(name.rva_ptr + 2)  # past the length word
-    image = bytearray(pe.__data__)
-    encoded = type_name.encode("utf-16-le")
-    assert image[offset:offset + len(encoded)] == encoded
-    image[offset + len(encoded) - 2:offset + len(encoded)] = "9".encode("utf-16-le")
-    with open(destination, "wb") as f:
-        f.write(image)
-
-
-# ---- Wine -------------------------------------------------------------------
-
-def dos_path(host_path):
-    return "Z:" + os.path.abspath(host_path).replace("/", "\\")
-
-
-class Wine:
-    """Runs Windows programs in one prefix, with wine-env.sh's settings."""
-
-    def __init__(self, prefix, exes):
-        settings = dict(os.environ, TZ="Asia/Tokyo", PLOVIK_WINE_LOCALE="ja_JP.UTF-8")
-        script = '. "$1"; shift; for exe; do printf "%s\\0" "$(wine_for_exe "$exe")"; done; env -0'
-        out = subprocess.run(["bash", "-c", script, "-", WINE_ENV] + exes, env=settings,
-                             check=True, capture_output=True).stdout.decode()
-        fields = out.split("\0")
-        self.loaders = fields[:len(exes)]
-        self.env = dict(field.split("=", 1) for field in fields[len(exes):] if "=" in field)
-        self.env["WINEPREFIX"] = os.path.abspath(prefix)
-        self.prefix = os.path.abspath(prefix)
-        self.drive_c = os.path.join(self.prefix, "drive_c")
-
-    def runnable(self):
-        return all(self.loaders)
-
-    def make_prefix(self):
-        subprocess.run(["bash", "-c", '. "$1"; wine_prefix_ready "$2"', "-", WINE_ENV, self.prefix],
-                       env=self.env, check=True)
-
-    def run(self, args, display, timeout=180):
-        """Runs one program to its end: (exit status, stdout bytes, stderr bytes).
-
-        Its output goes to files, not pipes: the processes Wine starts for
-        itself inherit them and keep a pipe open for seconds after the
-        program has ended.
-        """
-        env = dict(self.env, DISPLAY=display)
-        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            done = subprocess.run([self.loaders[0]] + args, env=env, stdin=subprocess.DEVNULL,
-                                  stdout=out, stderr=err, timeout=timeout)
-            out.seek(0)
-            err.seek(0)
-            return done.returncode, out.read(), err.read()
-
-    def stop(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True)
-        subprocess.run(["wineserver", "-w"], env=self.env, capture_output=True)
-
-    def host_path(self, windows_path):
-        drive, rest = windows_path.split(":", 1)
-        assert drive.upper() == "C", windows_path
-        return os.path.join(self.drive_c, *[part for part in rest.split("\\") if part])
-
-
-@contextlib.contextmanager
-def xvfb():
-    """An Xvfb server of its own on a free display; yields the display name."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    try:
-        number = b""
-        while not number.endswith(b"\n"):
-            if not select.select([read_end], [], [], 30)[0]:
-                raise RuntimeError("Xvfb did not start")
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                raise RuntimeError("Xvfb ended")
-            number += chunk
-        yield ":" + number.decode().strip()
-    finally:
-        os.close(read_end)
-        server.terminate()
-        server.wait()
+    carried = resources.by_type_and_name(resources.of_file(exe))
+    return {row["type"]: carried[(row["type"], row["id"])] for row in facts.PAYLOADS}
 
 
 def registry_file(values):
-    """A regedit file that removes the publisher's key and writes the game's one.
-
-    It also makes Wine leave the windows unmanaged: Xvfb runs no window
-    manager, and Wine waits two seconds for one to acknowledge every hidden
-    managed window, here every message box that closes.
-    """
-    def quoted(text):
-        return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
-
-    lines = ["Windows Registry Editor Version 5.00", "",
-             "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]", '"Managed"="N"', "",
-             "[-" + KEY.rsplit("\\", 1)[0] + "]", ""]
+    """A regedit file that removes the publisher's key and writes the game's one."""
+    keys = [registry.UNMANAGED_WINDOWS]
     if values is not None:
-        lines.append("[" + KEY + "]")
-        for name, value in values.items():
-            lines.append(("@" if name == "" else quoted(name)) + "=" + quoted(value))
-        lines.append("")
-    return ("\ufeff" + "\r\n".join(lines) + "\r\n").encode("utf-16-le")
+        keys.append((KEY, values))
+    return registry.reg_file(keys, removed=[KEY.rsplit("\\", 1)[0]])
 
 
 # ---- drive C: -------------------------------------------------------------
@@ -366,8 +235,8 @@ class Checks:
             self.failures.append(f"{what}:\n    expected {expected!r}\n    got      {actual!r}")
 
 
-def japan_time_ns(stamp):
-    return (calendar.timegm(stamp) - JAPAN_OFFSET) * 10**9
+def stamp_ns(type_name):
+    return facts.last_write_utc_seconds(facts.payload(type_name)) * 10**9
 
 
 def check_boxes(checks, expected, lines, returncode, stderr):
@@ -382,7 +251,7 @@ def check_boxes(checks, expected, lines, returncode, stderr):
                    BUTTON_STYLES.get(tuple(sorted(x["id"] for x in b["buttons"])), -1))
                   for b in boxes])
     for number, box in enumerate(boxes, 1):
-        checks.equal(f"box {number} caption", CAPTION, box["caption"])
+        checks.equal(f"box {number} caption", facts.CAPTION, box["caption"])
         checks.equal(f"box {number} has an owner", False, box["owner"])
     checks.equal("exit code", [0], exits)
 
@@ -391,7 +260,7 @@ def check_files(checks, wine, before, after, updated, payloads):
     for target, type_name in updated.items():
         rel = os.path.relpath(wine.host_path(target), wine.drive_c)
         data = payloads[type_name]
-        expected = ("file", len(data), japan_time_ns(STAMPS[type_name]),
+        expected = ("file", len(data), stamp_ns(type_name),
                     hashlib.sha256(data).hexdigest())
         checks.equal(f"{target} (size, mtime ns, sha256)", expected, after.get(rel))
     expected_changes = {os.path.relpath(wine.host_path(t), wine.drive_c) for t in updated}
@@ -417,15 +286,15 @@ def run_scenario(wine, scenario, exe, boxdriver, payloads, scratch):
     program = exe
     if scenario.renamed_type:
         program = os.path.join(scratch, os.path.basename(exe))
-        copy_with_renamed_type(exe, scenario.renamed_type, program)
+        resources.copy_with_renamed_type(exe, *scenario.renamed_type, program)
     try:
         for target in scenario.frozen:
             complaint = set_frozen(wine.host_path(target), True)
             if complaint:
                 return [f"cannot make {target} unwritable where the prefix lives: {complaint}"]
-        with xvfb() as display:
+        with xvfb.display() as display:
             try:
-                status, _, _ = wine.run(["regedit", "/s", dos_path(reg_path)], display)
+                status = wine.regedit(reg_path, display)
                 checks.equal("regedit status", 0, status)
                 for run in range(1, scenario.runs + 1):
                     before = snapshot(wine.drive_c)
@@ -469,7 +338,7 @@ def main():
     if unknown:
         parser.error("unknown scenarios: " + ", ".join(unknown))
 
-    wine = Wine(args.prefix, [args.exe, args.boxdriver])
+    wine = Wine(args.prefix, [args.exe, args.boxdriver], {"TZ": "Asia/Tokyo"})
     if not wine.runnable():
         print(f"skipped: this host cannot run {os.path.basename(args.exe)} under Wine "
               "(wine_for_exe names no loader; 32-bit programs need 32-bit x86 support)")
@@ -484,7 +353,7 @@ def main():
     for name in args.scenarios:
         print(f"=== {name}")
         started = time.monotonic()
-        with tempfile.TemporaryDirectory(prefix="plovik-e2e-") as scratch:
+        with scratch_dir("e2e") as scratch:
             failures = run_scenario(wine, by_name[name], args.exe, args.boxdriver, payloads,
                                     scratch)
         for failure in failures:

@@ -14,9 +14,13 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 
-NAMES = ("PLOVIK.vqs", "Brisel2.dll", "Ostrel14.dll")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pylib import facts  # noqa: E402
+from pylib.scratch import scratch_dir  # noqa: E402
+
+NAMES = [row["file"] for row in facts.PAYLOADS]
+SCRIPT, LIBRARY_1, LIBRARY_2 = NAMES
 
 
 def pe_offset(data):
@@ -60,17 +64,15 @@ def not_dll(data):
 
 # case, file spoiled, how, words the refusal must contain
 CASES = [
-    ("missing script file", "PLOVIK.vqs", remove, "PLOVIK.vqs: missing"),
-    ("empty script file", "PLOVIK.vqs", empty, "PLOVIK.vqs: empty"),
-    ("empty library", "Brisel2.dll", empty, "Brisel2.dll: empty"),
-    ("library without MZ header", "Ostrel14.dll", rewrite(no_mz),
-     "Ostrel14.dll: not a DLL image: no MZ header"),
-    ("library without PE signature", "Brisel2.dll", rewrite(no_pe_signature),
-     "Brisel2.dll: not a DLL image: no PE signature"),
-    ("x86-64 library", "Ostrel14.dll", rewrite(amd64),
-     "Ostrel14.dll: not an i386 image: machine 0x8664"),
-    ("executable instead of library", "Brisel2.dll", rewrite(not_dll),
-     "Brisel2.dll: not a DLL: the IMAGE_FILE_DLL flag is clear"),
+    ("missing script file", SCRIPT, remove, "missing"),
+    ("empty script file", SCRIPT, empty, "empty"),
+    ("empty library", LIBRARY_1, empty, "empty"),
+    ("library without MZ header", LIBRARY_2, rewrite(no_mz), "not a DLL image: no MZ header"),
+    ("library without PE signature", LIBRARY_1, rewrite(no_pe_signature),
+     "not a DLL image: no PE signature"),
+    ("x86-64 library", LIBRARY_2, rewrite(amd64), "not an i386 image: machine 0x8664"),
+    ("executable instead of library", LIBRARY_1, rewrite(not_dll),
+     "not a DLL: the IMAGE_FILE_DLL flag is clear"),
 ]
 
 
@@ -93,7 +95,7 @@ def refused(result, path, words):
     if result.returncode == 0:
         return "it succeeded"
     # CMake wraps its messages: compare with runs of white space as one.
-    wanted = f"release file {os.path.join(os.path.dirname(path), words)}"
+    wanted = f"release file {path}: {words}"
     if " ".join(wanted.split()) not in " ".join(output.split()):
         return f"its output lacks {words!r}:\n{output}"
     return None
@@ -104,7 +106,7 @@ def main(argv):
         raise SystemExit(__doc__)
     source_dir, good_dir = argv[1], argv[2]
     failures = 0
-    with tempfile.TemporaryDirectory(prefix="plovik-release-") as work:
+    with scratch_dir("release") as work:
         for number, (case, name, spoil, words) in enumerate(CASES):
             release = os.path.join(work, f"release{number}")
             make_release(good_dir, release)
@@ -123,11 +125,11 @@ def main(argv):
         problem = f"a good release did not configure:\n{result.stdout}{result.stderr}" \
             if result.returncode else None
         if not problem:
-            rewrite(amd64)(os.path.join(release, "Ostrel14.dll"))
+            rewrite(amd64)(os.path.join(release, LIBRARY_2))
             result = subprocess.run(["cmake", "--build", build, "--target", "PlovikUpdate"],
                                     capture_output=True, text=True)
-            problem = refused(result, os.path.join(release, "Ostrel14.dll"),
-                              "Ostrel14.dll: not an i386 image: machine 0x8664")
+            problem = refused(result, os.path.join(release, LIBRARY_2),
+                              "not an i386 image: machine 0x8664")
         print(f"{'FAIL' if problem else 'ok  '} build, library spoiled after configuring" +
               (f": {problem}" if problem else ""))
         failures += bool(problem)

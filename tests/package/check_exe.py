@@ -2,10 +2,11 @@
 """Checks the built PlovikUpdate.exe with tools other than our own code:
 Debian's pefile, icoutils' wrestool and binutils' objdump.
 
-    check_exe.py CHECK EXE PAYLOAD_DIR ICO
+    check_exe.py CHECK EXE PAYLOAD_DIR ICO OVERHEAD_LIMIT
 
 CHECK names one entry of CHECKS (or "all"). PAYLOAD_DIR holds the payload
-files the build packed; ICO is the icon file in the sources.
+files the build packed; ICO is the icon file in the sources; OVERHEAD_LIMIT
+is the build's limit on everything but the payloads.
 """
 
 import datetime
@@ -18,36 +19,31 @@ import sys
 
 import pefile
 
-from release_version import VERSION_FIXED, VERSION_STRINGS
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pylib import facts, resources  # noqa: E402
 
 OBJDUMP = "i686-w64-mingw32-objdump"
-OVERHEAD_LIMIT = 20480
-JAPANESE = 1041
+JAPANESE = facts.LANGUAGE
 
 # type, name, on-disk file
-PAYLOADS = [
-    ("BIN_VQS", 102, "PLOVIK.vqs"),
-    ("BIN_DLL1", 103, "Brisel2.dll"),
-    ("BIN_DLL2", 104, "Ostrel14.dll"),
-]
+PAYLOADS = [(row["type"], row["id"], row["file"]) for row in facts.PAYLOADS]
 RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
 STANDARD_SIZES = {(RT_GROUP_ICON, 101): 20, (RT_ICON, 1): 3240, (RT_VERSION, 1): 852}
 
 IMPORTED_DLLS = {"KERNEL32.DLL", "USER32.DLL", "ADVAPI32.DLL", "MSVCRT.DLL"}
 
-# Stand-in libraries: file, size, build time (Japan time)
-STANDIN_LIBRARIES = [
-    ("Brisel2.dll", 262144, "2005-12-13T10:29:45+09:00"),
-    ("Ostrel14.dll", 413696, "2005-12-09T14:28:25+09:00"),
-]
-STANDIN_SCRIPT_SIZE = 6778505
+# Stand-ins are as large as the release's files; the libraries carry a
+# build time.
+STANDIN_SCRIPT = facts.PAYLOADS[0]
+STANDIN_LIBRARIES = [(row["file"], row["size"], row["standin_built"]) for row in facts.PAYLOADS[1:]]
 
 
 class Context:
-    def __init__(self, exe, payload_dir, ico):
+    def __init__(self, exe, payload_dir, ico, overhead_limit):
         self.exe = exe
         self.payload_dir = payload_dir
         self.ico = ico
+        self.overhead_limit = overhead_limit
         self.pe = pefile.PE(exe)
 
     def payload(self, file_name):
@@ -57,17 +53,7 @@ class Context:
     def resources(self):
         """(type, name, language) -> bytes, type and name as pefile sees them:
         text for named entries, numbers otherwise."""
-        found = {}
-        for kind in self.pe.DIRECTORY_ENTRY_RESOURCE.entries:
-            kind_id = str(kind.name) if kind.name is not None else kind.id
-            for name in kind.directory.entries:
-                name_id = str(name.name) if name.name is not None else name.id
-                for language in name.directory.entries:
-                    entry = language.data.struct
-                    key = (kind_id, name_id, language.id)
-                    assert key not in found, f"resource {key} appears twice"
-                    found[key] = self.pe.get_data(entry.OffsetToData, entry.Size)
-        return found
+        return resources.resources(self.pe)
 
     def resource(self, kind, name):
         found = self.resources()
@@ -119,24 +105,25 @@ def check_version(ctx):
     block = ctx.resource(RT_VERSION, 1)
     expect(len(block), 852, "version block size")
     fixed = ctx.pe.VS_FIXEDFILEINFO[0]
-    for field, value in VERSION_FIXED.items():
+    for field, value in facts.VERSION_FIXED.items():
         expect(getattr(fixed, field), value, f"VS_FIXEDFILEINFO.{field}")
     string_info = [fi for fi in ctx.pe.FileInfo[0] if fi.Key == b"StringFileInfo"]
     expect(len(string_info), 1, "StringFileInfo blocks")
     tables = string_info[0].StringTable
-    expect([t.LangID for t in tables], [b"041104b0"], "string tables")
+    expect([t.LangID for t in tables], [b"%04x%04x" % facts.TRANSLATION], "string tables")
     strings = [(k.decode(), v.decode()) for k, v in tables[0].entries.items()]
-    expect(strings, VERSION_STRINGS, "version strings in order")
+    expect(strings, facts.VERSION_STRINGS, "version strings in order")
     # Each value is UTF-16 with its terminating zero, right after its key.
     position = 0
-    for key, value in VERSION_STRINGS:
+    for key, value in facts.VERSION_STRINGS:
         key_at = block.find(key.encode("utf-16-le") + b"\0\0", position)
         assert key_at > position, f"{key} missing or out of order in the raw block"
         value_at = block.find(value.encode("utf-16-le") + b"\0\0", key_at)
         assert value_at > key_at, f"{key}: value {value!r} with its terminator not found"
         position = value_at
     var_info = [fi for fi in ctx.pe.FileInfo[0] if fi.Key == b"VarFileInfo"]
-    expect([v.entry for v in var_info[0].Var], [{b"Translation": "0x0411 0x04b0"}], "VarFileInfo")
+    expect([v.entry for v in var_info[0].Var],
+           [{b"Translation": "0x%04x 0x%04x" % facts.TRANSLATION}], "VarFileInfo")
 
 
 def check_payloads_pefile(ctx):
@@ -180,7 +167,7 @@ def check_header(ctx):
 def check_overhead(ctx):
     payloads = sum(len(ctx.payload(file_name)) for _, _, file_name in PAYLOADS)
     overhead = os.path.getsize(ctx.exe) - payloads
-    assert overhead <= OVERHEAD_LIMIT, f"overhead {overhead} bytes, limit {OVERHEAD_LIMIT}"
+    assert overhead <= ctx.overhead_limit, f"overhead {overhead} bytes, limit {ctx.overhead_limit}"
 
 
 def check_size_report(ctx):
@@ -190,7 +177,8 @@ def check_size_report(ctx):
     payloads = sum(len(ctx.payload(file_name)) for _, _, file_name in PAYLOADS)
     size = os.path.getsize(ctx.exe)
     for limit, succeeds in ((size - payloads, True), (size - payloads - 1, False)):
-        result = subprocess.run([sys.executable, report, ctx.exe, ctx.payload_dir, str(limit)],
+        result = subprocess.run([sys.executable, report, ctx.exe, str(limit), ctx.payload_dir] +
+                                [file_name for _, _, file_name in PAYLOADS],
                                 capture_output=True, text=True)
         expect(result.returncode == 0, succeeds, f"report with limit {limit} succeeds")
         line = (f"PlovikUpdate.exe: {size} bytes, payloads {payloads}, "
@@ -206,7 +194,8 @@ def check_size_report(ctx):
 
 def check_standins(ctx):
     """The stand-ins the build makes without release files."""
-    expect(len(ctx.payload("PLOVIK.vqs")), STANDIN_SCRIPT_SIZE, "PLOVIK.vqs size")
+    expect(len(ctx.payload(STANDIN_SCRIPT["file"])), STANDIN_SCRIPT["size"],
+           f"{STANDIN_SCRIPT['file']} size")
     for file_name, size, built in STANDIN_LIBRARIES:
         data = ctx.payload(file_name)
         expect(len(data), size, f"{file_name} size")
@@ -241,9 +230,9 @@ CHECKS = {
 
 
 def main(argv):
-    if len(argv) != 5 or (argv[1] not in CHECKS and argv[1] != "all"):
+    if len(argv) != 6 or (argv[1] not in CHECKS and argv[1] != "all"):
         raise SystemExit(__doc__ + "\nchecks: " + ", ".join(CHECKS))
-    ctx = Context(argv[2], argv[3], argv[4])
+    ctx = Context(argv[2], argv[3], argv[4], int(argv[5]))
     names = list(CHECKS) if argv[1] == "all" else [argv[1]]
     failed = 0
     for name in names:

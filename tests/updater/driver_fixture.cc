@@ -9,21 +9,10 @@
 #include <set>
 #include <sstream>
 
+#include "tests/support/release_facts.h"
 #include "updater/update_driver.h"
 
 namespace fs = std::filesystem;
-
-const char kDoneUtf8[] = u8"更新は完了しました。";
-const char kPackageBrokenUtf8[] =
-    u8"エラーが発生しました。\nアップデートプログラムが壊れています。";
-const char kWriteFailedUtf8[] = u8"エラーが発生しました。\nファイルが書き込めません。";
-const char kNotInstalledUtf8[] =
-    u8"ゲーム本体がインストールされていません。\n\nゲーム本体のインストール後に実行してください。";
-const char kConfirmUtf8[] =
-    u8"修正ファイル ver1.01 "
-    u8"に更新します。\n(既にゲーム本体がインストールされている必要があります)"
-    u8"\n\nよろしいですか？\n";
-const char kCaptionUtf8[] = u8"ＰＬＯＶＩＫアイランド";
 
 testing_support::Bytes TestPayload(int row) {
   // The same rule that made the program's payload files (CMakeLists.txt).
@@ -63,9 +52,11 @@ void DriverTest::TearDown() {
 
 void DriverTest::WriteRegistry(const std::vector<std::string>& valueLines, bool keyExists) {
   std::ofstream out(dir.HostPath("user.reg"), std::ios::binary | std::ios::trunc);
-  out << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Trevalune]\n\n";
+  const std::string& key = release_facts::KeyPath();
+  const std::string publisher = key.substr(0, key.rfind('\\'));
+  out << "REGEDIT4\n\n[HKEY_CURRENT_USER\\" << publisher << "]\n\n";
   if (keyExists) {
-    out << u8"[HKEY_CURRENT_USER\\Software\\Trevalune\\PLOVIKアイランド]\n";
+    out << "[HKEY_CURRENT_USER\\" << key << "]\n";
     for (const std::string& line : valueLines) out << line << "\n";
   }
 }

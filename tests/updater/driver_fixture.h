@@ -51,11 +51,3 @@ class DriverTest : public testing::Test {
   testing_support::ScratchDir dir;
   testing_support::Bytes oldBytes{'o', 'l', 'd'};
 };
-
-// The three boxes' texts in UTF-8.
-extern const char kDoneUtf8[];
-extern const char kPackageBrokenUtf8[];
-extern const char kWriteFailedUtf8[];
-extern const char kNotInstalledUtf8[];
-extern const char kConfirmUtf8[];
-extern const char kCaptionUtf8[];

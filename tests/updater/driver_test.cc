@@ -4,6 +4,7 @@
 
 #include "platform/faults.h"
 #include "tests/support/handle_count.h"
+#include "tests/support/release_facts.h"
 #include "tests/updater/driver_fixture.h"
 
 namespace {
@@ -22,15 +23,10 @@ const char kSecondLibrary[] = "Game/DLL/Ostrel14.dll";
 const char kGameValue[] = R"(@="C:\\Game\\")";
 const char kDllValue[] = R"("DLL"="C:\\Game\\DLL")";
 
+// Row 1 to 3's last-write time as the release states it.
 time_t Stamp(int row) {
-  switch (row) {
-    case 1:
-      return LocalStampToUtc(2005, 12, 21, 17, 51, 6);
-    case 2:
-      return LocalStampToUtc(2005, 12, 13, 10, 29, 45);
-    default:
-      return LocalStampToUtc(2005, 12, 9, 14, 28, 26);
-  }
+  const release_facts::Payload& p = release_facts::Payloads().at(row - 1);
+  return LocalStampToUtc(p.year, p.month, p.day, p.hour, p.minute, p.second);
 }
 
 class DriverRunTest : public DriverTest {
@@ -45,15 +41,17 @@ class DriverRunTest : public DriverTest {
   }
 
   // Checks the confirmation box and the one outcome box that follows it.
-  void ExpectBoxes(const RunResult& run, const char* outcome, unsigned style) {
+  void ExpectBoxes(const RunResult& run, const char* outcome) {
+    const release_facts::Box& confirm = release_facts::BoxNamed("confirm");
+    const release_facts::Box& expected = release_facts::BoxNamed(outcome);
     EXPECT_EQ(0, run.exitCode);
     ASSERT_EQ(2u, run.boxes.size());
-    EXPECT_EQ(kCaptionUtf8, run.boxes[0].caption);
-    EXPECT_EQ(kConfirmUtf8, run.boxes[0].text);
-    EXPECT_EQ(0x44u, run.boxes[0].style);
-    EXPECT_EQ(kCaptionUtf8, run.boxes[1].caption);
-    EXPECT_EQ(outcome, run.boxes[1].text);
-    EXPECT_EQ(style, run.boxes[1].style);
+    EXPECT_EQ(release_facts::Caption(), run.boxes[0].caption);
+    EXPECT_EQ(confirm.text, run.boxes[0].text);
+    EXPECT_EQ(confirm.style, run.boxes[0].style);
+    EXPECT_EQ(release_facts::Caption(), run.boxes[1].caption);
+    EXPECT_EQ(expected.text, run.boxes[1].text);
+    EXPECT_EQ(expected.style, run.boxes[1].style);
   }
   void ExpectWrittenAndStamped(const std::string& name, int row) {
     EXPECT_EQ(TestPayload(row), Game(name)) << name;
@@ -68,7 +66,7 @@ TEST_F(DriverRunTest, AllRowsDoneAndASecondRunAgrees) {
   WriteRegistry({kGameValue, kDllValue});
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
-    ExpectBoxes(Run("y\n"), kDoneUtf8, 0x40);
+    ExpectBoxes(Run("y\n"), "done");
     ExpectWrittenAndStamped(kScript, 1);
     ExpectWrittenAndStamped(kFirstLibrary, 2);
     ExpectWrittenAndStamped(kSecondLibrary, 3);
@@ -78,7 +76,7 @@ TEST_F(DriverRunTest, AllRowsDoneAndASecondRunAgrees) {
 TEST_F(DriverRunTest, ReadsTheKeyTwiceWithFullAccess) {
   WriteRegistry({kGameValue, kDllValue});
   platform::faults::ScopedFaults faults;
-  ExpectBoxes(Run(), kDoneUtf8, 0x40);
+  ExpectBoxes(Run(), "done");
   EXPECT_EQ(2, Calls("RegOpenKeyExA"));
   EXPECT_EQ(2, Calls("RegQueryValueExA"));
   EXPECT_EQ(2, Calls("RegCloseKey"));
@@ -94,7 +92,7 @@ TEST_F(DriverRunTest, AnythingButYesTouchesNothing) {
     const RunResult run = Run(answers);
     EXPECT_EQ(0, run.exitCode);
     ASSERT_EQ(1u, run.boxes.size());
-    EXPECT_EQ(kConfirmUtf8, run.boxes[0].text);
+    EXPECT_EQ(release_facts::BoxNamed("confirm").text, run.boxes[0].text);
     EXPECT_EQ(0, Calls("RegOpenKeyExA"));
     EXPECT_EQ(before, Snapshot());
   }
@@ -117,7 +115,7 @@ TEST_F(DriverRunTest, KeyMissing) {
   WriteRegistry({}, false);
   const std::string before = Snapshot();
   platform::faults::ScopedFaults faults;
-  ExpectBoxes(Run(), kNotInstalledUtf8, 0x10);
+  ExpectBoxes(Run(), "not_installed");
   EXPECT_EQ(before, Snapshot());
   EXPECT_EQ(0, Calls("FindResourceA"));  // the key is opened before the first payload
 }
@@ -129,29 +127,24 @@ TEST_F(DriverRunTest, FailureTable) {
     const char* what;
     const char* fault;
     int nth;
-    const char* text;
-    unsigned style;
+    const char* outcome;
     Outcome script, first, second;
   } cases[] = {
-      {"payload 102 missing", "FindResourceA", 1, kPackageBrokenUtf8, 0x30, Untouched, Untouched,
+      {"payload 102 missing", "FindResourceA", 1, "package_broken", Untouched, Untouched,
        Untouched},
-      {"payload 103 missing", "FindResourceA", 2, kPackageBrokenUtf8, 0x30, Stamped, Untouched,
+      {"payload 103 missing", "FindResourceA", 2, "package_broken", Stamped, Untouched, Untouched},
+      {"payload 104 empty", "SizeofResource", 3, "package_broken", Stamped, Stamped, Untouched},
+      {"payload cannot be copied", "GlobalAlloc", 1, "package_broken", Untouched, Untouched,
        Untouched},
-      {"payload 104 empty", "SizeofResource", 3, kPackageBrokenUtf8, 0x30, Stamped, Stamped,
+      {"script cannot be opened", "CreateFileA", 1, "write_failed", Untouched, Untouched,
        Untouched},
-      {"payload cannot be copied", "GlobalAlloc", 1, kPackageBrokenUtf8, 0x30, Untouched, Untouched,
+      {"first library write fails", "WriteFile", 2, "write_failed", Stamped, Emptied, Untouched},
+      {"second library write falls short", "WriteFile.short", 3, "write_failed", Stamped, Stamped,
+       Half},
+      {"key gone before row 2", "RegOpenKeyExA", 2, "not_installed", Stamped, Untouched, Untouched},
+      {"default value unreadable", "RegQueryValueExA", 1, "not_installed", Untouched, Untouched,
        Untouched},
-      {"script cannot be opened", "CreateFileA", 1, kWriteFailedUtf8, 0x30, Untouched, Untouched,
-       Untouched},
-      {"first library write fails", "WriteFile", 2, kWriteFailedUtf8, 0x30, Stamped, Emptied,
-       Untouched},
-      {"second library write falls short", "WriteFile.short", 3, kWriteFailedUtf8, 0x30, Stamped,
-       Stamped, Half},
-      {"key gone before row 2", "RegOpenKeyExA", 2, kNotInstalledUtf8, 0x10, Stamped, Untouched,
-       Untouched},
-      {"default value unreadable", "RegQueryValueExA", 1, kNotInstalledUtf8, 0x10, Untouched,
-       Untouched, Untouched},
-      {"DLL value unreadable", "RegQueryValueExA", 2, kNotInstalledUtf8, 0x10, Stamped, Untouched,
+      {"DLL value unreadable", "RegQueryValueExA", 2, "not_installed", Stamped, Untouched,
        Untouched},
   };
   for (const auto& c : cases) {
@@ -160,7 +153,7 @@ TEST_F(DriverRunTest, FailureTable) {
     for (const char* name : {kScript, kFirstLibrary, kSecondLibrary}) dir.WriteFile(name, oldBytes);
     platform::faults::ScopedFaults faults;
     Arm(c.fault, c.nth);
-    ExpectBoxes(Run(), c.text, c.style);
+    ExpectBoxes(Run(), c.outcome);
     EXPECT_EQ(1, Hits(c.fault));
     const char* names[] = {kScript, kFirstLibrary, kSecondLibrary};
     const Outcome outcomes[] = {c.script, c.first, c.second};
@@ -208,7 +201,7 @@ TEST_F(DriverRunTest, UnsetTimesAndUnresizableBlocksDoNotStopTheRun) {
     platform::faults::ScopedFaults faults;
     Arm(c.fault, c.nth);
     const time_t started = time(nullptr);
-    ExpectBoxes(Run(), kDoneUtf8, 0x40);
+    ExpectBoxes(Run(), "done");
     EXPECT_EQ(1, Hits(c.fault));
     // A key whose closing was refused stays open in the platform's books.
     if (std::string(c.fault) == "RegCloseKey") ++handlesBefore;
@@ -243,13 +236,13 @@ TEST_F(DriverRunTest, ReadOnlyScriptAndMissingLibraryDirectory) {
   fs::permissions(dir.HostPath(kScript),
                   fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-  ExpectBoxes(Run(), kWriteFailedUtf8, 0x30);
+  ExpectBoxes(Run(), "write_failed");
   ExpectUntouched(kScript);
   ExpectUntouched(kFirstLibrary);
   fs::permissions(dir.HostPath(kScript), fs::perms::owner_write, fs::perm_options::add);
 
   fs::remove_all(dir.HostPath("Game/DLL"));
-  ExpectBoxes(Run(), kWriteFailedUtf8, 0x30);
+  ExpectBoxes(Run(), "write_failed");
   ExpectWrittenAndStamped(kScript, 1);
   EXPECT_FALSE(fs::exists(dir.HostPath("Game/DLL")));
 }
@@ -293,7 +286,7 @@ TEST_F(DriverRunTest, WhereTheDirectoryValuesLeadTheFiles) {
     SCOPED_TRACE(c.what);
     for (const char* name : {c.script, c.first, c.second}) fs::remove(dir.HostPath(name));
     WriteRegistry(c.values);
-    ExpectBoxes(Run(), kDoneUtf8, 0x40);
+    ExpectBoxes(Run(), "done");
     ExpectWrittenAndStamped(c.script, 1);
     ExpectWrittenAndStamped(c.first, 2);
     ExpectWrittenAndStamped(c.second, 3);
@@ -318,7 +311,7 @@ TEST_F(DriverRunTest, ValuesThatNameNoDirectory) {
     for (const char* name : {kScript, kFirstLibrary, kSecondLibrary}) dir.WriteFile(name, oldBytes);
     WriteRegistry(c.values);
     const std::string before = Snapshot();
-    ExpectBoxes(Run(), kNotInstalledUtf8, 0x10);
+    ExpectBoxes(Run(), "not_installed");
     if (c.scriptWritten) {
       ExpectWrittenAndStamped(kScript, 1);
     } else {
@@ -344,7 +337,7 @@ TEST_F(DriverRunTest, PathsTooLongAreRefused) {
     SCOPED_TRACE(c.what);
     WriteRegistry({c.value, kDllValue});
     const std::string before = Snapshot();
-    ExpectBoxes(Run(), kWriteFailedUtf8, 0x30);
+    ExpectBoxes(Run(), "write_failed");
     EXPECT_EQ(before, Snapshot());
   }
 }

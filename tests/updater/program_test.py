@@ -3,53 +3,46 @@
 mapped as drive C:, the user's registry from a regedit file, the boxes
 answered on standard input and read from standard output."""
 
-import calendar
 import os
 import re
 import subprocess
 import sys
-import tempfile
-import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pylib import facts, registry  # noqa: E402
+from pylib.scratch import scratch_dir  # noqa: E402
 
 PROGRAM = sys.argv.pop(1)
 PAYLOADS = sys.argv.pop(1)
 
-CAPTION = "ＰＬＯＶＩＫアイランド"
-CONFIRM = ("修正ファイル ver1.01 に更新します。\n(既にゲーム本体がインストールされている必要があります)"
-           "\n\nよろしいですか？\n")
-DONE = "更新は完了しました。"
-NOT_INSTALLED = "ゲーム本体がインストールされていません。\n\nゲーム本体のインストール後に実行してください。"
+CONFIRM = (facts.CAPTION,) + facts.BOXES["confirm"][::-1]  # (caption, style, text)
+DONE = (facts.CAPTION,) + facts.BOXES["done"][::-1]
+NOT_INSTALLED = (facts.CAPTION,) + facts.BOXES["not_installed"][::-1]
+KEY = "HKEY_CURRENT_USER\\" + facts.KEY
 
-# Row: target under the scratch directory, payload file, stamp in Japan time.
-ROWS = [
-    ("Game/PLOVIK.vqs", "PLOVIK.vqs", (2005, 12, 21, 17, 51, 6)),
-    ("Game/DLL/Brisel2.dll", "Brisel2.dll", (2005, 12, 13, 10, 29, 45)),
-    ("Game/DLL/Ostrel14.dll", "Ostrel14.dll", (2005, 12, 9, 14, 28, 26)),
-]
+# Row: target under the scratch directory, its payload's row.
+ROWS = [("Game/" + ("DLL/" if row["value"] else "") + row["file"], row) for row in facts.PAYLOADS]
 BOX = re.compile(r"\[MessageBox\] caption=(.*?) style=0x([0-9a-fA-F]+)\n(.*?)\n\[/MessageBox\]", re.S)
-
-
-def japan_time_to_utc(stamp):
-    return calendar.timegm(stamp) - 9 * 3600
 
 
 class LinuxProgram(unittest.TestCase):
     def setUp(self):
-        self.scratch = tempfile.TemporaryDirectory(prefix="plovik-program-")
+        self.scratch = scratch_dir("program")
         self.root = self.scratch.name
         os.makedirs(os.path.join(self.root, "Game/DLL"))
-        for target, _, _ in ROWS:
+        for target, _ in ROWS:
             with open(os.path.join(self.root, target), "wb") as f:
                 f.write(b"old")
 
     def tearDown(self):
         self.scratch.cleanup()
 
-    def run_program(self, registry, answer):
+    def run_program(self, values, answer):
+        """Runs the program with the game's key holding values (None: no key)."""
         path = os.path.join(self.root, "user.reg")
-        with open(path, "w", encoding="utf-8") as f:
-            f.write("REGEDIT4\n\n" + registry)
+        with open(path, "wb") as f:
+            f.write(registry.reg_file([] if values is None else [(KEY, values)]))
         env = dict(os.environ, TZ="Asia/Tokyo", PLOVIK_DRIVE_C=self.root, PLOVIK_REGISTRY=path)
         done = subprocess.run([PROGRAM], input=answer.encode(), env=env, capture_output=True,
                               timeout=60)
@@ -57,26 +50,23 @@ class LinuxProgram(unittest.TestCase):
         return done.returncode, boxes
 
     def test_updates_the_install(self):
-        code, boxes = self.run_program(
-            "[HKEY_CURRENT_USER\\Software\\Trevalune\\PLOVIKアイランド]\n"
-            '@="C:\\\\Game\\\\"\n"DLL"="C:\\\\Game\\\\DLL"\n', "y\n")
+        code, boxes = self.run_program({"": "C:\\Game\\", "DLL": "C:\\Game\\DLL"}, "y\n")
         self.assertEqual(0, code)
-        self.assertEqual([(CAPTION, 0x44, CONFIRM), (CAPTION, 0x40, DONE)], boxes)
-        for target, payload, stamp in ROWS:
-            with open(os.path.join(PAYLOADS, payload), "rb") as f:
+        self.assertEqual([CONFIRM, DONE], boxes)
+        for target, row in ROWS:
+            with open(os.path.join(PAYLOADS, row["file"]), "rb") as f:
                 expected = f.read()
             with open(os.path.join(self.root, target), "rb") as f:
                 self.assertEqual(expected, f.read(), target)
-            self.assertEqual(japan_time_to_utc(stamp),
+            self.assertEqual(facts.last_write_utc_seconds(row),
                              int(os.stat(os.path.join(self.root, target)).st_mtime), target)
 
     def test_no_and_missing_key(self):
-        code, boxes = self.run_program("", "n\n")
-        self.assertEqual((0, [(CAPTION, 0x44, CONFIRM)]), (code, boxes))
-        code, boxes = self.run_program("", "y\n")
-        self.assertEqual((0, [(CAPTION, 0x44, CONFIRM), (CAPTION, 0x10, NOT_INSTALLED)]),
-                         (code, boxes))
-        for target, _, _ in ROWS:
+        code, boxes = self.run_program(None, "n\n")
+        self.assertEqual((0, [CONFIRM]), (code, boxes))
+        code, boxes = self.run_program(None, "y\n")
+        self.assertEqual((0, [CONFIRM, NOT_INSTALLED]), (code, boxes))
+        for target, _ in ROWS:
             with open(os.path.join(self.root, target), "rb") as f:
                 self.assertEqual(b"old", f.read())
 

@@ -1,11 +1,14 @@
 // The texts the updater shows are stored in code page 932, byte for byte
-// what an independent conversion (iconv) makes of them.
+// what an independent conversion (iconv) makes of the release's expected
+// texts; the payload table and the boxes' styles are the expected ones.
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <cstring>
+#include <ctime>
 #include <string>
 
+#include "tests/support/release_facts.h"
 #include "updater/messages.h"
 #include "updater/payload_table.h"
 #include "updater/update_status.h"
@@ -29,20 +32,15 @@ std::string ToCp932(const std::string& utf8) {
 TEST(Texts, StoredInCodePage932) {
   const struct {
     const char* stored;
-    const char* utf8;
+    std::string utf8;
   } cases[] = {
-      {kCaption, u8"ＰＬＯＶＩＫアイランド"},
-      {kConfirmText,
-       u8"修正ファイル ver1.01 "
-       u8"に更新します。\n(既にゲーム本体がインストールされている必要があります)"
-       u8"\n\nよろしいですか？\n"},
-      {kDoneText, u8"更新は完了しました。"},
-      {kPackageBrokenText, u8"エラーが発生しました。\nアップデートプログラムが壊れています。"},
-      {kWriteFailedText, u8"エラーが発生しました。\nファイルが書き込めません。"},
-      {kNotInstalledText,
-       u8"ゲーム本体がインストールされていません。\n\nゲーム本体のインストール後に実行してください"
-       u8"。"},
-      {kGameKeyPath, u8"Software\\Trevalune\\PLOVIKアイランド"},
+      {kCaption, release_facts::Caption()},
+      {kConfirmText, release_facts::BoxNamed("confirm").text},
+      {kDoneText, release_facts::BoxNamed("done").text},
+      {kPackageBrokenText, release_facts::BoxNamed("package_broken").text},
+      {kWriteFailedText, release_facts::BoxNamed("write_failed").text},
+      {kNotInstalledText, release_facts::BoxNamed("not_installed").text},
+      {kGameKeyPath, release_facts::KeyPath()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.utf8);
@@ -58,40 +56,52 @@ TEST(Texts, OutcomeBoxes) {
   const struct {
     UpdateStatus status;
     const char* text;
-    UINT style;
+    const char* box;
   } cases[] = {
-      {UpdateStatus::Done, kDoneText, 0x40},
-      {UpdateStatus::PackageBroken, kPackageBrokenText, 0x30},
-      {UpdateStatus::WriteFailed, kWriteFailedText, 0x30},
-      {UpdateStatus::NotInstalled, kNotInstalledText, 0x10},
+      {UpdateStatus::Done, kDoneText, "done"},
+      {UpdateStatus::PackageBroken, kPackageBrokenText, "package_broken"},
+      {UpdateStatus::WriteFailed, kWriteFailedText, "write_failed"},
+      {UpdateStatus::NotInstalled, kNotInstalledText, "not_installed"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
     const OutcomeBox box = OutcomeBoxFor(c.status);
     EXPECT_STREQ(c.text, box.text);
-    EXPECT_EQ(c.style, box.style);
+    EXPECT_EQ(release_facts::BoxNamed(c.box).style, box.style);
   }
 }
 
+// The stamp as a SYSTEMTIME, its day of the week worked out by the C library.
+SYSTEMTIME ExpectedStamp(const release_facts::Payload& row) {
+  std::tm date{};
+  date.tm_year = row.year - 1900;
+  date.tm_mon = row.month - 1;
+  date.tm_mday = row.day;
+  date.tm_hour = 12;
+  timegm(&date);  // fills in tm_wday
+  SYSTEMTIME stamp{};
+  stamp.wYear = static_cast<WORD>(row.year);
+  stamp.wMonth = static_cast<WORD>(row.month);
+  stamp.wDayOfWeek = static_cast<WORD>(date.tm_wday);
+  stamp.wDay = static_cast<WORD>(row.day);
+  stamp.wHour = static_cast<WORD>(row.hour);
+  stamp.wMinute = static_cast<WORD>(row.minute);
+  stamp.wSecond = static_cast<WORD>(row.second);
+  return stamp;
+}
+
 TEST(PayloadTable, RowsInOrderOfWriting) {
-  const struct {
-    const char* type;
-    WORD id;
-    const char* value;
-    const char* name;
-    SYSTEMTIME stamp;
-  } expected[] = {
-      {"BIN_VQS", 102, "", "PLOVIK.vqs", {2005, 12, 3, 21, 17, 51, 6, 0}},
-      {"BIN_DLL1", 103, "DLL", "\\Brisel2.dll", {2005, 12, 2, 13, 10, 29, 45, 0}},
-      {"BIN_DLL2", 104, "DLL", "\\Ostrel14.dll", {2005, 12, 5, 9, 14, 28, 26, 0}},
-  };
+  const std::vector<release_facts::Payload>& expected = release_facts::Payloads();
+  ASSERT_EQ(expected.size(), static_cast<size_t>(kPayloadCount));
   for (int row = 0; row < kPayloadCount; ++row) {
     SCOPED_TRACE(row + 1);
     const PayloadEntry& entry = kPayloadTable[row];
-    EXPECT_STREQ(expected[row].type, entry.resourceType);
+    EXPECT_EQ(expected[row].type, entry.resourceType);
     EXPECT_EQ(expected[row].id, entry.resourceId);
-    EXPECT_STREQ(expected[row].value, entry.directoryValue);
-    EXPECT_STREQ(expected[row].name, entry.fileName);
-    EXPECT_EQ(0, std::memcmp(&expected[row].stamp, &entry.lastWrite, sizeof(SYSTEMTIME)));
+    EXPECT_EQ(expected[row].value, entry.directoryValue);
+    EXPECT_EQ(expected[row].joined, entry.fileName);
+    const SYSTEMTIME stamp = ExpectedStamp(expected[row]);
+    EXPECT_EQ(0, std::memcmp(&stamp, &entry.lastWrite, sizeof(SYSTEMTIME)));
   }
 }
 

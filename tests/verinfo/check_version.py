@@ -7,8 +7,8 @@ import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "package"))
-from release_version import VERSION_FIXED as FIXED, VERSION_STRINGS  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pylib.facts import TRANSLATION, VERSION_FIXED as FIXED, VERSION_STRINGS  # noqa: E402
 
 EXPECTED = [
     ("Fixed.Signature", f"{FIXED['Signature']:08x}"),
@@ -21,7 +21,7 @@ EXPECTED = [
     ("Fixed.FileType", f"{FIXED['FileType']:x}"),
     ("Fixed.FileSubtype", f"{FIXED['FileSubtype']:x}"),
     ("Fixed.FileDate", f"{FIXED['FileDateMS']:08x}.{FIXED['FileDateLS']:08x}"),
-    ("Translation", "041104b0"),
+    ("Translation", "%04x%04x" % TRANSLATION),
 ] + VERSION_STRINGS
 
 

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Checks the three files of a release before the updater carries them.
 
-    check_release.py [--stage DEST] DIR
+    check_release.py [--stage DEST] DIR FILE...
 
-Every file must be present and not empty; the two libraries must be 32-bit
-x86 DLL images (MZ header, PE signature, machine 0x014C, IMAGE_FILE_DLL).
+Every FILE must be present in DIR and not empty; the libraries (*.dll) must
+be 32-bit x86 DLL images (MZ header, PE signature, machine 0x014C, IMAGE_FILE_DLL).
 Each problem is reported on its own line, naming the file; any problem
 fails the run. With --stage the checked files are then copied into DEST.
 """
@@ -14,8 +14,6 @@ import shutil
 import struct
 import sys
 
-SCRIPT_FILE = "PLOVIK.vqs"
-LIBRARIES = ("Brisel2.dll", "Ostrel14.dll")
 MACHINE_I386 = 0x014C
 FILE_DLL = 0x2000
 
@@ -51,13 +49,13 @@ def file_problem(path, is_library):
 def main(argv):
     args = argv[1:]
     stage = None
-    if len(args) == 3 and args[0] == "--stage":
+    if len(args) >= 2 and args[0] == "--stage":
         stage, args = args[1], args[2:]
-    if len(args) != 1:
+    if len(args) < 2:
         raise SystemExit(__doc__)
     source = args[0]
 
-    names = [(SCRIPT_FILE, False)] + [(name, True) for name in LIBRARIES]
+    names = [(name, name.lower().endswith(".dll")) for name in args[1:]]
     problems = []
     for name, is_library in names:
         path = os.path.join(source, name)

@@ -1,20 +1,17 @@
 #!/usr/bin/python3
 """Reports what the built updater weighs and lists the release.
 
-    report_size.py EXE PAYLOAD_DIR LIMIT
+    report_size.py EXE LIMIT PAYLOAD_DIR PAYLOAD...
 
 Prints the executable's size split into the payloads it carries and the
 rest (code, headers, icon, version block), then a manifest: the size and
-SHA-256 of the executable and of each payload. Fails when the rest is over
-LIMIT bytes.
+SHA-256 of the executable and of each payload (files in PAYLOAD_DIR).
+Fails when the rest is over LIMIT bytes.
 """
 
 import hashlib
 import os
 import sys
-
-PAYLOADS = ("PLOVIK.vqs", "Brisel2.dll", "Ostrel14.dll")
-
 
 def sha256(path):
     digest = hashlib.sha256()
@@ -25,10 +22,10 @@ def sha256(path):
 
 
 def main(argv):
-    if len(argv) != 4:
+    if len(argv) < 5:
         raise SystemExit(__doc__)
-    exe, payload_dir, limit = argv[1], argv[2], int(argv[3])
-    files = [exe] + [os.path.join(payload_dir, name) for name in PAYLOADS]
+    exe, limit, payload_dir = argv[1], int(argv[2]), argv[3]
+    files = [exe] + [os.path.join(payload_dir, name) for name in argv[4:]]
     sizes = [os.path.getsize(path) for path in files]
     payloads = sum(sizes[1:])
     overhead = sizes[0] - payloads

@@ -1,0 +1,14 @@
+"""What the Python tests, package checks and the demo share.
+
+    facts      the release's expected values (tests/fixture/release.json)
+    resources  a PE image's resources, read with pefile
+    registry   regedit files
+    wine       running Windows programs in a Wine prefix
+    xvfb       a private X display
+    scratch    throwaway directories
+
+A script puts the tests directory on sys.path and imports from here:
+
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    from pylib import facts
+"""

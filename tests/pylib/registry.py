@@ -1,0 +1,31 @@
+"""regedit files: "Windows Registry Editor Version 5.00", UTF-16 with a
+byte-order mark, as regedit writes them. Both Wine's regedit and the Linux
+program's registry reader take them."""
+
+
+def quoted(text):
+    """A .reg string: in double quotes, with backslash and quote escaped."""
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def reg_file(keys, removed=()):
+    """The bytes of a .reg file.
+
+    keys: [(key path, {value name: string})], the default value named "";
+    removed: key paths deleted first, with everything under them.
+    """
+    lines = ["Windows Registry Editor Version 5.00", ""]
+    for path in removed:
+        lines += [f"[-{path}]", ""]
+    for path, values in keys:
+        lines.append(f"[{path}]")
+        for name, value in values.items():
+            lines.append(("@" if name == "" else quoted(name)) + "=" + quoted(value))
+        lines.append("")
+    return ("\ufeff" + "\r\n".join(lines) + "\r\n").encode("utf-16-le")
+
+
+# Xvfb runs no window manager, and Wine waits two seconds for one to
+# acknowledge every hidden managed window, here every message box that
+# closes. Unmanaged, Wine draws the windows' frames itself.
+UNMANAGED_WINDOWS = ("HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver", {"Managed": "N"})

@@ -1,0 +1,32 @@
+// The release's expected values, read from tests/fixture/release.json: the
+// statement the tests hold apart from the product's sources.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace release_facts {
+
+struct Box {
+  std::string text;  // UTF-8
+  unsigned style;    // MessageBoxA's uType
+};
+
+struct Payload {
+  std::string type;    // resource type name
+  int id;              // resource id
+  std::string value;   // registry value naming the directory ("" = default)
+  std::string joined;  // appended to the directory
+  std::string file;    // the file's name on disk
+  // Last-write time, local time.
+  int year, month, day, hour, minute, second;
+};
+
+const std::string& Caption();  // UTF-8
+const std::string& KeyPath();  // UTF-8, under HKEY_CURRENT_USER
+// "confirm", "done", "package_broken", "write_failed" or "not_installed".
+const Box& BoxNamed(const std::string& name);
+// In the order of writing.
+const std::vector<Payload>& Payloads();
+
+}  // namespace release_facts
