@@ -10,7 +10,6 @@ constexpr LONG kLargestOffset = 0x7FFFFFFF;
 constexpr DWORD kWritingFlags = FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL;
 constexpr int kDeleteAttempts = 50;
 constexpr DWORD kDeleteWaitMs = 10;
-constexpr LONG kStampBytes = sizeof(SYSTEMTIME);
 
 enum class Probe { Nothing, File, Directory };
 
@@ -38,13 +37,20 @@ HANDLE ReadingOpen(LPCSTR path) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// The whole size as a signed count; -1 at 2 GiB or more, or when the size
-// cannot be read (0xFFFFFFFF falls under the same rule).
+// The one reading of a file's size: its low 32 bits as a signed count, so
+// that a size that cannot be read (0xFFFFFFFF) is -1, and so is every size
+// from 2 GiB to 4 GiB. With high, the part above 4 GiB goes there.
+LONG FileSize(HANDLE file, DWORD* high = nullptr) {
+  return static_cast<LONG>(GetFileSize(file, high));
+}
+
+// The whole size; -1 at 2 GiB or more, or when it cannot be read. Open and
+// GetSize measure with it; Read and Write need only FileSize, since files of
+// 2 GiB or more lie outside what a DiskFile handles.
 LONG SizeBelowTwoGiB(HANDLE file) {
   DWORD high = 0;
-  DWORD low = GetFileSize(file, &high);
-  if (high != 0 || low > 0x7FFFFFFFu) return -1;
-  return static_cast<LONG>(low);
+  const LONG low = FileSize(file, &high);
+  return high != 0 || low < 0 ? -1 : low;
 }
 
 bool SeekTo(HANDLE file, LONG offset) {
@@ -163,7 +169,7 @@ MemBlock* DiskFile::Read(LONG length) {
   if (file == INVALID_HANDLE_VALUE) return nullptr;
 
   MemBlock* result = nullptr;
-  const LONG size = static_cast<LONG>(GetFileSize(file, nullptr));
+  const LONG size = FileSize(file);
   if (length == 0 || size <= 0) {
     result = new (std::nothrow) MemBlock;  // nothing to read: an empty block
   } else {
@@ -201,7 +207,7 @@ bool DiskFile::Write(MemBlock* data) {
 
   bool written = true;
   if (length > 0) {
-    const LONG size = static_cast<LONG>(GetFileSize(file, nullptr));
+    const LONG size = FileSize(file);
     // Never start past the end: no gap is ever made. A size that cannot be
     // read as a count below 2 GiB leaves the offset where it is.
     if (size >= 0 && offset > size) offset = size;

@@ -7,6 +7,9 @@
 
 class MemBlock;
 
+// A time stamp block holds a SYSTEMTIME (local time) in its first 16 bytes.
+constexpr LONG kStampBytes = sizeof(SYSTEMTIME);
+
 class DiskFile final {
  public:
   DiskFile();

@@ -75,6 +75,7 @@ LONG MemBlock::GetSize() { return size; }
 
 void* MemBlock::GetData() {
   if (storageAddress != nullptr) return storageAddress;
-  // An empty block: the two null fields and the zero area read as 16 zero bytes.
+  // No storage to reach (an empty block, or one whose lock failed): the zero
+  // area's 16 bytes, never written, so they read as zero.
   return zeroArea;
 }

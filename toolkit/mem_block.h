@@ -27,9 +27,10 @@ class MemBlock final {
 
   LONG referenceCount;
   LONG size;
-  // While the block is empty, these two are null and, with the zero area
-  // that follows, give GetData 16 bytes that read as zero.
+  // Both null while the block is empty. The address alone is null after a
+  // lock that failed: the handle is kept so that the storage is still given
+  // back.
   BYTE* storageAddress;
   HGLOBAL storageHandle;
-  BYTE zeroArea[16];
+  BYTE zeroArea[16];  // what GetData hands out while the storage cannot be reached
 };

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kBufferBytes = 1024;
-constexpr LONG kStampBytes = sizeof(SYSTEMTIME);
 
 struct Buffers {
   CHAR value[kBufferBytes];  // the registry value last read

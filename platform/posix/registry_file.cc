@@ -36,7 +36,9 @@ size_t MatchPrefix(const std::string& s, size_t at, const std::string& prefix) {
   return i - at;
 }
 
-// The text as code page 932 bytes, and the format version (4 or 5).
+// Brings the file's bytes (UTF-16 with a byte-order mark, UTF-8, or code
+// page 932 already) to code page 932 text in *text; false when they cannot
+// be converted.
 bool Decode(const std::string& bytes, std::string* text) {
   if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
     return Utf16LeToCp932(bytes.substr(2), text);

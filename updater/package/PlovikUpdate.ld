@@ -7,7 +7,8 @@
 
      .text   read-only, executable: code, read-only data, constructor lists
      .data   read-write: TLS template, data, CRT init lists, imports, bss
-     .rsrc   read-only: the resources (the payloads, icon and version)
+     .rsrc   read-write, as the linker marks windres' data: the resources
+             (the payloads, icon and version), which nothing writes to
 
    The statements inside each section are those of binutils' default
    script (ld --verbose), so the C runtime finds its lists where it
