@@ -150,7 +150,10 @@ SCENARIOS = [
     Scenario("library_resource_missing", BOTH_VALUES, INSTALL, "yes,ok",
              [CONFIRM_BOX, PACKAGE_BROKEN_BOX],
              {SCRIPT: SCRIPT_ROW["type"], LIB1: LIB1_ROW["type"]},
-             renamed_type=(LIB2_ROW["type"], "BIN_DLL0")),
+             renamed_type=(LIB2_ROW["type"], "BIN_DLL9")),
+    Scenario("first_library_resource_missing", BOTH_VALUES, INSTALL, "yes,ok",
+             [CONFIRM_BOX, PACKAGE_BROKEN_BOX], {SCRIPT: SCRIPT_ROW["type"]},
+             renamed_type=(LIB1_ROW["type"], "BIN_DLL0")),
 ]
 
 
