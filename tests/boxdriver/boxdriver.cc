@@ -1,11 +1,13 @@
 // boxdriver: starts a program, reports every message box it shows and
 // answers it the way a user at the keyboard would.
 //
-//   boxdriver.exe [--timeout=SECONDS] ANSWERS PROGRAM [ARGUMENTS...]
+//   boxdriver.exe [--pictures=DIR] [--timeout=SECONDS] ANSWERS PROGRAM [ARGUMENTS...]
 //
 // ANSWERS is a comma list with one word per box, in order: yes, no, ok or
 // cancel press that button; wait leaves the box to whoever sits at the
 // screen. An empty list means the program is expected to show no box.
+// With --pictures, each box as the screen shows it, frame and caption
+// included, is saved as DIR\box-N.bmp before it is answered.
 //
 // Standard output gets one JSON object a line, in UTF-8:
 //   {"box":1,"caption":"...","text":"...","buttons":[{"id":6,"text":"..."}],
@@ -16,8 +18,8 @@
 //
 // Exit status: 0 when the program ran to its end (whatever its own exit
 // code), 2 bad arguments, 3 the program could not be started, 4 a box
-// came that the answers do not cover, 5 the time ran out. On 4 and 5 the
-// program is terminated.
+// came that the answers do not cover, 5 the time ran out, 6 a picture could
+// not be saved. On 4, 5 and 6 the program is terminated.
 #include <windows.h>
 
 #include <cstdio>
@@ -32,7 +34,14 @@ constexpr DWORD kPollMs = 50;
 constexpr DWORD kIconWaitMs = 5000;  // how long a box may take to paint its icon
 constexpr DWORD kCloseWaitMs = 10000;
 
-enum Exit { kRan = 0, kUsage = 2, kNotStarted = 3, kUnexpectedBox = 4, kTimedOut = 5 };
+enum Exit {
+  kRan = 0,
+  kUsage = 2,
+  kNotStarted = 3,
+  kUnexpectedBox = 4,
+  kTimedOut = 5,
+  kNoPicture = 6
+};
 
 struct Failure {
   int status;
@@ -288,6 +297,55 @@ const char* IconOf(HWND icon_static) {
   return "unknown";
 }
 
+// ---- pictures ------------------------------------------------------------
+
+// Saves what the screen shows of window as a 24-bit bottom-up BMP file.
+bool SavePicture(HWND window, const std::wstring& path) {
+  RECT rect;
+  if (!GetWindowRect(window, &rect)) return false;
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  if (width <= 0 || height <= 0) return false;
+  const Pixels pixels = Painted(width, height, [&](HDC memory, HDC screen) {
+    return BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY) != 0;
+  });
+  if (pixels.empty()) return false;
+
+  const DWORD row_bytes = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+  const DWORD image_bytes = row_bytes * height;
+  BITMAPFILEHEADER file = {};
+  BITMAPINFOHEADER info = {};
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof file + sizeof info;
+  file.bfSize = file.bfOffBits + image_bytes;
+  info.biSize = sizeof info;
+  info.biWidth = width;
+  info.biHeight = height;  // bottom-up
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biCompression = BI_RGB;
+  info.biSizeImage = image_bytes;
+  std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+  bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
+  for (int y = height - 1; y >= 0; --y) {
+    std::string row(row_bytes, '\0');
+    for (int x = 0; x < width; ++x) {
+      const DWORD pixel = pixels[static_cast<size_t>(y) * width + x];  // 0x00RRGGBB
+      row[x * 3] = static_cast<char>(pixel & 0xFF);
+      row[x * 3 + 1] = static_cast<char>((pixel >> 8) & 0xFF);
+      row[x * 3 + 2] = static_cast<char>((pixel >> 16) & 0xFF);
+    }
+    bytes += row;
+  }
+  HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const BOOL ok = WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(out);
+  return ok && written == bytes.size();
+}
+
 // ---- the run -------------------------------------------------------------
 
 struct Answer {
@@ -356,7 +414,7 @@ std::string Describe(int number, HWND box, const BoxParts& parts, const char* ic
 }
 
 Failure Drive(const std::vector<Answer>& answers, const std::wstring& command_line,
-              DWORD timeout_ms) {
+              DWORD timeout_ms, const std::wstring& pictures) {
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
@@ -383,6 +441,12 @@ Failure Drive(const std::vector<Answer>& answers, const std::wstring& command_li
     const Answer* answer = shown < answers.size() ? &answers[shown] : nullptr;
     ++shown;
     Emit(Describe(static_cast<int>(shown), box, parts, IconOf(parts.icon), answer));
+    // Once its icon is recognised the box is fully painted.
+    if (!pictures.empty() &&
+        !SavePicture(box, pictures + L"\\box-" + std::to_wstring(shown) + L".bmp")) {
+      result = {kNoPicture, "cannot save a picture of box " + std::to_string(shown)};
+      break;
+    }
     if (answer == nullptr) {
       result = {kUnexpectedBox, "box " + std::to_string(shown) + " has no answer"};
       break;
@@ -416,24 +480,32 @@ Failure Drive(const std::vector<Answer>& answers, const std::wstring& command_li
 int wmain(int argc, wchar_t** argv) {
   int first = 1;
   DWORD timeout_ms = 120000;
+  std::wstring pictures;
   const std::wstring timeout_flag = L"--timeout=";
-  if (argc > 1 && std::wstring(argv[1]).compare(0, timeout_flag.size(), timeout_flag) == 0) {
-    const long seconds = std::wcstol(argv[1] + timeout_flag.size(), nullptr, 10);
-    timeout_ms = seconds > 0 ? static_cast<DWORD>(seconds) * 1000 : INFINITE;
-    ++first;
+  const std::wstring pictures_flag = L"--pictures=";
+  for (; first < argc; ++first) {
+    const std::wstring flag = argv[first];
+    if (flag.compare(0, timeout_flag.size(), timeout_flag) == 0) {
+      const long seconds = std::wcstol(flag.c_str() + timeout_flag.size(), nullptr, 10);
+      timeout_ms = seconds > 0 ? static_cast<DWORD>(seconds) * 1000 : INFINITE;
+    } else if (flag.compare(0, pictures_flag.size(), pictures_flag) == 0) {
+      pictures = flag.substr(pictures_flag.size());
+    } else {
+      break;
+    }
   }
   std::vector<Answer> answers;
   if (argc - first < 2 || !ParseAnswers(argv[first], answers)) {
     std::fprintf(stderr,
-                 "usage: boxdriver [--timeout=SECONDS] yes|no|ok|cancel|wait[,...] PROGRAM "
-                 "[ARGUMENTS...]\n");
+                 "usage: boxdriver [--pictures=DIR] [--timeout=SECONDS] "
+                 "yes|no|ok|cancel|wait[,...] PROGRAM [ARGUMENTS...]\n");
     return kUsage;
   }
   std::wstring command_line;
   for (int i = first + 1; i < argc; ++i) {
     command_line += (command_line.empty() ? L"" : L" ") + Quoted(argv[i]);
   }
-  const Failure result = Drive(answers, command_line, timeout_ms);
+  const Failure result = Drive(answers, command_line, timeout_ms, pictures);
   if (result.status != kRan) std::fprintf(stderr, "boxdriver: %s\n", result.message.c_str());
   return result.status;
 }

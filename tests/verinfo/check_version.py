@@ -1,7 +1,11 @@
 #!/usr/bin/python3
 """The version block as the shell reads it: verinfo.exe (GetFileVersionInfoA,
 VerQueryValueA) run under Wine on the release executable, against the values
-the release must carry."""
+the release must carry.
+
+    check_version.py VERINFO EXE WINE_RUN...
+
+WINE_RUN is the command that runs a Windows program under Wine."""
 
 import os
 import subprocess
@@ -26,11 +30,11 @@ EXPECTED = [
 
 
 def main():
-    wine_run, verinfo, exe = sys.argv[1:4]
+    verinfo, exe, wine_run = sys.argv[1], sys.argv[2], sys.argv[3:]
     if not os.path.exists(exe):
         print(f"skipped: {exe} is not built")
         return 77
-    done = subprocess.run([wine_run, verinfo, exe], capture_output=True, timeout=600)
+    done = subprocess.run(wine_run + [verinfo, exe], capture_output=True, timeout=600)
     if done.returncode == 77:
         print(done.stderr.decode(errors="replace"))
         return 77
