@@ -259,6 +259,27 @@ def check_boxes(checks, expected, lines, returncode, stderr):
     checks.equal("exit code", [0], exits)
 
 
+def picture_colours(bitmap):
+    """(width, height, number of colours) of a BMP file, as netpbm decodes it."""
+    decoded = subprocess.run(["bmptopnm", bitmap], check=True, capture_output=True).stdout
+    magic, width, height, maximum, pixels = decoded.split(maxsplit=4)
+    assert (magic, maximum) == (b"P6", b"255"), decoded[:20]
+    width, height = int(width), int(height)
+    colours = {pixels[i:i + 3] for i in range(0, width * height * 3, 3)}
+    return width, height, len(colours)
+
+
+def check_pictures(checks, pictures, box_count):
+    """The box helper saved one legible picture per box: a box-sized image
+    with more than the frame's and the face's few colours."""
+    names = sorted(n for n in os.listdir(pictures) if n.endswith(".bmp"))
+    checks.equal("pictures", [f"box-{n}.bmp" for n in range(1, box_count + 1)], names)
+    for name in names:
+        width, height, colours = picture_colours(os.path.join(pictures, name))
+        if not (100 <= width <= 1280 and 60 <= height <= 1024 and colours >= 8):
+            checks.failures.append(f"{name}: {width}x{height} with {colours} colours")
+
+
 def check_files(checks, wine, before, after, updated, payloads):
     for target, type_name in updated.items():
         rel = os.path.relpath(wine.host_path(target), wine.drive_c)
@@ -300,10 +321,13 @@ def run_scenario(wine, scenario, exe, boxdriver, payloads, scratch):
                 status = wine.regedit(reg_path, display)
                 checks.equal("regedit status", 0, status)
                 for run in range(1, scenario.runs + 1):
+                    pictures = os.path.join(scratch, f"pictures-{run}")
+                    os.makedirs(pictures)
                     before = snapshot(wine.drive_c)
                     started = time.monotonic()
                     status, out, err = wine.run(
-                        [boxdriver, "--timeout=90", scenario.answers, dos_path(program)], display)
+                        [boxdriver, "--timeout=90", "--pictures=" + dos_path(pictures),
+                         scenario.answers, dos_path(program)], display)
                     lines = out.decode("utf-8").splitlines()
                     print(f"run {run} ({time.monotonic() - started:.1f} s):")
                     for line in lines:
@@ -311,6 +335,7 @@ def run_scenario(wine, scenario, exe, boxdriver, payloads, scratch):
                     after = snapshot(wine.drive_c)
                     run_checks = Checks()
                     check_boxes(run_checks, scenario.boxes, lines, status, err)
+                    check_pictures(run_checks, pictures, len(scenario.boxes))
                     check_files(run_checks, wine, before, after, scenario.updated, payloads)
                     checks.failures += [f"run {run}: {f}" for f in run_checks.failures]
             finally:
