@@ -16,7 +16,12 @@ failed=0
 for preset in "${presets[@]}"; do
   echo "=== ${preset}"
   started=$SECONDS
-  if ! cmake --preset "${preset}" >/dev/null; then
+  configure=()
+  if [ "${preset}" = win64 ] && [ -f build/win32/updater/PlovikUpdate.exe ]; then
+    # The 64-bit build also reads the version block of the shipped file.
+    configure=("-DPLOVIK_RELEASE_EXE=${PWD}/build/win32/updater/PlovikUpdate.exe")
+  fi
+  if ! cmake --preset "${preset}" "${configure[@]}" >/dev/null; then
     outcome[$preset]="FAILED at configure"
   elif ! cmake --build --preset "${preset}"; then
     outcome[$preset]="FAILED at build"

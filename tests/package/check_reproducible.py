@@ -13,7 +13,9 @@ import hashlib
 import os
 import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pylib.scratch import scratch_dir  # noqa: E402
 
 
 def build(source_dir, build_dir, release_dir):
@@ -31,7 +33,7 @@ def main(argv):
         raise SystemExit(__doc__)
     source_dir = argv[1]
     release_dir = argv[2] if len(argv) == 3 else ""
-    with tempfile.TemporaryDirectory(prefix="plovik-repro-") as work:
+    with scratch_dir("repro") as work:
         first = build(source_dir, os.path.join(work, "a"), release_dir)
         second = build(source_dir, os.path.join(work, "second", "build", "tree"), release_dir)
     print(f"first build:  {first}\nsecond build: {second}")

@@ -13,9 +13,11 @@ the signature.
 import os
 import subprocess
 import sys
-import tempfile
 
 import pefile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pylib.scratch import scratch_dir  # noqa: E402
 
 SECURITY = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_SECURITY"]
 
@@ -38,7 +40,7 @@ def main(argv):
         raise SystemExit(__doc__)
     source_dir = argv[1]
     failures = []
-    with tempfile.TemporaryDirectory(prefix="plovik-sign-") as work:
+    with scratch_dir("sign") as work:
         cert, key = os.path.join(work, "cert.pem"), os.path.join(work, "key.pem")
         run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
             "-subj", "/CN=PlovikUpdate test signer", "-keyout", key, "-out", cert)

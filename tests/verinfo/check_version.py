@@ -32,8 +32,8 @@ EXPECTED = [
 def main():
     verinfo, exe, wine_run = sys.argv[1], sys.argv[2], sys.argv[3:]
     if not os.path.exists(exe):
-        print(f"skipped: {exe} is not built")
-        return 77
+        print(f"{exe} does not exist")
+        return 1
     done = subprocess.run(wine_run + [verinfo, exe], capture_output=True, timeout=600)
     if done.returncode == 77:
         print(done.stderr.decode(errors="replace"))
