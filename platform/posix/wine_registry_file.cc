@@ -3,7 +3,8 @@
 // "\x30a2" for each UTF-16 unit above 127. Key lines read
 // [Software\\Trevalune] 1700000000 (the number is a time); values read
 // "name"=..., with the data in one of the forms in ParseData. A line that
-// Wine cannot read is left out and the load goes on.
+// Wine cannot read is left out and the load goes on (but see the value's
+// name below).
 #include "wine_registry_file.h"
 
 #include <cctype>
@@ -210,14 +211,13 @@ bool ParseData(const std::vector<std::string>& lines, size_t* line, size_t i,
   return true;
 }
 
-void SetValue(RegistryKey* key, RegistryValue value) {
-  for (RegistryValue& old : key->values) {
-    if (EqualNoCase(old.name, value.name)) {
-      old = std::move(value);
-      return;
-    }
+// The value named `name`, made (without data) when the key lacks it.
+RegistryValue* FindOrAddValue(RegistryKey* key, const std::string& name) {
+  for (RegistryValue& value : key->values) {
+    if (EqualNoCase(value.name, name)) return &value;
   }
-  key->values.push_back(std::move(value));
+  key->values.push_back(RegistryValue{name, REG_NONE, ""});
+  return &key->values.back();
 }
 
 std::vector<std::string> Lines(const std::string& bytes) {
@@ -275,7 +275,11 @@ bool ParseWineRegistryFile(const std::string& bytes, std::vector<RegistryKey>* k
     if (i == s.size() || s[i] != '=') continue;
     ++i;
     while (i < s.size() && IsSpace(s[i])) ++i;
-    if (ParseData(lines, &line, i, &value)) SetValue(&(*keys)[current], std::move(value));
+    // Wine makes the value as soon as its name and '=' are read; malformed
+    // data then leaves it without data (an earlier value of the name too).
+    RegistryValue* target = FindOrAddValue(&(*keys)[current], value.name);
+    *target = ParseData(lines, &line, i, &value) ? std::move(value)
+                                                 : RegistryValue{target->name, REG_NONE, ""};
   }
   return true;
 }

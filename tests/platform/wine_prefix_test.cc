@@ -34,6 +34,9 @@ const char kUserReg[] =
     "\"Broken\"=\"no closing quote\n"
     "\"Unknown\"=text:\"x\"\n"
     "\"After\"=\"kept\"\n"
+    "\"Emptied\"=\"first\"\n"
+    "\"Emptied\"=\"second\n"
+    "\"NoEquals\" \"x\"\n"
     "garbage line\n"
     "\"Later\"=\"also kept\"\n"
     "[Software\\\\Unclosed\n"
@@ -93,8 +96,12 @@ TEST_F(WineRegistryFileTest, ReadsWhatWineWritesAndSkipsWhatWineSkips) {
       {"Bin", ERROR_SUCCESS, REG_BINARY, "\x01\x02\x03\xff"},
       {"Str", ERROR_SUCCESS, REG_SZ, {"A\x83\xb6", 4}},  // "AΩ" from UTF-16
       {"Emoji", ERROR_SUCCESS, REG_SZ, {"?!", 3}},       // not in code page 932
-      {"Broken", ERROR_FILE_NOT_FOUND, 0, ""},
-      {"Unknown", ERROR_FILE_NOT_FOUND, 0, ""},
+      // Malformed data: Wine has made the value already and leaves it
+      // without data, and so it empties an earlier value of the name.
+      {"Broken", ERROR_SUCCESS, REG_NONE, ""},
+      {"Unknown", ERROR_SUCCESS, REG_NONE, ""},
+      {"Emptied", ERROR_SUCCESS, REG_NONE, ""},
+      {"NoEquals", ERROR_FILE_NOT_FOUND, 0, ""},
       {"After", ERROR_SUCCESS, REG_SZ, {"kept", 5}},
       {"Later", ERROR_SUCCESS, REG_SZ, {"also kept", 10}},
   };
