@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "internal.h"
+
 namespace platform {
 namespace internal {
 namespace {
@@ -27,19 +29,6 @@ uint32_t Lower(uint32_t cp) {
   return cp;
 }
 
-void Append(uint32_t cp, std::string* out) {
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 }  // namespace
 
 std::string FoldCase(const std::string& utf8) {
@@ -58,7 +47,7 @@ std::string FoldCase(const std::string& utf8) {
       out.push_back(utf8[i++]);
       continue;
     }
-    Append(Lower(cp), &out);
+    AppendUtf8(Lower(cp), &out);
     i += n;
   }
   return out;

@@ -48,20 +48,6 @@ bool Decode(const std::string& bytes, std::string* text) {
   return true;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
-
 void SkipBlanks(const std::string& s, size_t* i) {
   while (*i < s.size() && (s[*i] == ' ' || s[*i] == '\t')) ++*i;
 }
@@ -208,6 +194,20 @@ bool SectionPath(const std::string& name, std::string* path) {
 
 }  // namespace
 
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
 bool EqualNoCase(const std::string& a, const std::string& b) {
   return MatchPrefix(a, 0, b) == a.size();
 }
@@ -226,7 +226,7 @@ bool ParseRegistryFile(const std::string& bytes, std::vector<RegistryKey>* keys,
   problem->clear();
   std::string text;
   const bool decoded = Decode(bytes, &text);
-  const std::vector<std::string> lines = Lines(decoded ? text : bytes);
+  const std::vector<std::string> lines = SplitLines(decoded ? text : bytes);
   size_t line = 0;
   while (line < lines.size() && lines[line].find_first_not_of(" \t") == std::string::npos) ++line;
   if (line == lines.size()) return false;

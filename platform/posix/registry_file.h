@@ -29,6 +29,9 @@ struct RegistryKey {
 bool ParseRegistryFile(const std::string& bytes, std::vector<RegistryKey>* keys,
                        std::string* problem = nullptr);
 
+// The lines of `text`, split at '\n', each without a closing '\r'.
+std::vector<std::string> SplitLines(const std::string& text);
+
 // Registry names compare without regard to ASCII case; the bytes of a
 // double-byte character compare exactly.
 bool EqualNoCase(const std::string& a, const std::string& b);

@@ -75,7 +75,9 @@ TEST_F(PathsTest, NothingOutsideTheMappedDrives) {
     std::string host = "unchanged";
     const bool ok = platform::internal::ToHostPath(c.win, &host);
     EXPECT_EQ(ok, c.host != nullptr);
-    if (c.host) EXPECT_EQ(host, c.host);
+    if (c.host) {
+      EXPECT_EQ(host, c.host);
+    }
   }
 }
 

@@ -177,7 +177,9 @@ TEST_F(WinePrefixTest, DrivesComeFromDosdevicesAndNamesMatchInAnyCase) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.win);
     EXPECT_EQ(Create(c.win), c.host != nullptr);
-    if (c.host) EXPECT_TRUE(HostExists(dir_.Host(c.host)));
+    if (c.host) {
+      EXPECT_TRUE(HostExists(dir_.Host(c.host)));
+    }
   }
 }
 
