@@ -32,6 +32,7 @@ from typing import Dict, List, Optional
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import run_e2e as e2e  # noqa: E402  (the Wine, Xvfb and registry helpers)
 
 GAME = ["Game/PLOVIK.vqs", "Game/DLL/Brisel2.dll", "Game/DLL/Ostrel14.dll"]
