@@ -69,6 +69,8 @@ bool Cp932ToUtf8(const std::string& in, std::string* out);
 bool Utf8ToCp932(const std::string& in, std::string* out);
 bool Utf16LeToCp932(const std::string& in, std::string* out);
 bool IsValidUtf8(const std::string& in);
+// Appends code point `cp` to `out` as UTF-8.
+void AppendUtf8(uint32_t cp, std::string* out);
 // True when `c` starts a two-byte character in code page 932.
 inline bool IsCp932Lead(unsigned char c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);

@@ -1,15 +1,12 @@
-// HKEY_CURRENT_USER, read from the regedit export file that PLOVIK_REGISTRY
-// names. The file is read afresh at every open, so a change to it shows at
-// the next RegOpenKeyExA; an open key keeps the values it was opened with.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdlib>
+// HKEY_CURRENT_USER, read from the registry file that host_setup.h finds (a
+// regedit export or a Wine prefix's user.reg). The file is read afresh at
+// every open, so a change to it shows at the next RegOpenKeyExA; an open key
+// keeps the values it was opened with.
 #include <cstring>
 
+#include "host_setup.h"
 #include "internal.h"
 #include "platform/faults.h"
-#include "registry_file.h"
 
 namespace {
 
@@ -24,39 +21,14 @@ struct Key : Object {
   std::vector<RegistryValue> values;
 };
 
-constexpr size_t kMaxFileBytes = 16 << 20;
-
-bool ReadWholeFile(const char* path, std::string* bytes) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bytes->clear();
-  char buffer[8192];
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0 || bytes->size() + static_cast<size_t>(n) > kMaxFileBytes) {
-      ok = false;
-      break;
-    }
-    bytes->append(buffer, static_cast<size_t>(n));
-  }
-  close(fd);
-  return ok;
-}
-
 // The values of the key at `path`; false when no such key exists. A key
 // that only appears as the parent of another exists, without values, and
 // so does HKEY_CURRENT_USER itself.
 bool LoadKey(const std::string& path, std::vector<RegistryValue>* values) {
   values->clear();
   std::vector<RegistryKey> keys;
-  const char* file = std::getenv("PLOVIK_REGISTRY");
-  std::string bytes;
-  if (!file || !ReadWholeFile(file, &bytes) ||
-      !platform::internal::ParseRegistryFile(bytes, &keys)) {
-    keys.clear();
-  }
+  std::string problem;  // reported at start-up (CheckHostSetup); here a file is what it is
+  platform::internal::LoadRegistry(&keys, &problem);
   bool exists = path.empty();
   for (const RegistryKey& key : keys) {
     if (platform::internal::EqualNoCase(key.path, path)) {

@@ -50,20 +50,6 @@ bool Decode(const std::string& bytes, std::string* text) {
   return true;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
-
 void SkipBlanks(const std::string& s, size_t* i) {
   while (*i < s.size() && (s[*i] == ' ' || s[*i] == '\t')) ++*i;
 }
@@ -120,10 +106,10 @@ bool ParseHexBytes(const std::vector<std::string>& lines, size_t* line, size_t a
   }
 }
 
-// The value data after '='; false for a line to skip. `erase` is set for
-// "name"=- (the value is deleted).
+// The value data after '='. False for a malformed line, with `why` saying
+// what is wrong. `erase` is set for "name"=- (the value is deleted).
 bool ParseData(const std::vector<std::string>& lines, size_t* line, size_t i, int version,
-               RegistryValue* value, bool* erase) {
+               RegistryValue* value, bool* erase, const char** why) {
   const std::string& s = lines[*line];
   *erase = false;
   if (s.compare(i, 1, "-") == 0) {
@@ -131,12 +117,14 @@ bool ParseData(const std::vector<std::string>& lines, size_t* line, size_t i, in
     return true;
   }
   if (s.compare(i, 1, "\"") == 0) {
+    *why = "unterminated string";
     if (!ParseQuoted(s, &i, &value->data)) return false;
     value->data.push_back('\0');
     value->type = REG_SZ;
     return true;
   }
   if (MatchPrefix(s, i, "dword:") != std::string::npos) {
+    *why = "a dword needs 1 to 8 hexadecimal digits";
     const std::string digits = s.substr(i + 6, s.find_last_not_of(" \t") + 1 - (i + 6));
     if (digits.empty() || digits.size() > 8) return false;
     DWORD v = 0;
@@ -149,6 +137,7 @@ bool ParseData(const std::vector<std::string>& lines, size_t* line, size_t i, in
                         static_cast<char>(v >> 24)});
     return true;
   }
+  *why = "malformed hexadecimal bytes";
   if (MatchPrefix(s, i, "hex:") != std::string::npos) {
     value->type = REG_BINARY;
     return ParseHexBytes(lines, line, i + 4, &value->data);
@@ -170,7 +159,12 @@ bool ParseData(const std::vector<std::string>& lines, size_t* line, size_t i, in
     if (version == 5 && isString && Utf16LeToCp932(value->data, &ansi)) value->data = ansi;
     return true;
   }
+  *why = "unknown kind of value data";
   return false;
+}
+
+std::string AtLine(size_t line, const char* what) {
+  return "line " + std::to_string(line + 1) + ": " + what;
 }
 
 void SetValue(RegistryKey* key, RegistryValue value, bool erase) {
@@ -202,6 +196,20 @@ bool SectionPath(const std::string& name, std::string* path) {
 
 }  // namespace
 
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
 bool EqualNoCase(const std::string& a, const std::string& b) {
   return MatchPrefix(a, 0, b) == a.size();
 }
@@ -212,11 +220,15 @@ bool IsAtOrBelow(const std::string& path, const std::string& key) {
   return n != std::string::npos && (n == path.size() || path[n] == '\\');
 }
 
-bool ParseRegistryFile(const std::string& bytes, std::vector<RegistryKey>* keys) {
+bool ParseRegistryFile(const std::string& bytes, std::vector<RegistryKey>* keys,
+                       std::string* problem) {
   keys->clear();
+  std::string ignored;
+  if (!problem) problem = &ignored;
+  problem->clear();
   std::string text;
-  if (!Decode(bytes, &text)) return false;
-  const std::vector<std::string> lines = Lines(text);
+  const bool decoded = Decode(bytes, &text);
+  const std::vector<std::string> lines = SplitLines(decoded ? text : bytes);
   size_t line = 0;
   while (line < lines.size() && lines[line].find_first_not_of(" \t") == std::string::npos) ++line;
   if (line == lines.size()) return false;
@@ -228,7 +240,16 @@ bool ParseRegistryFile(const std::string& bytes, std::vector<RegistryKey>* keys)
   } else {
     return false;
   }
+  if (!decoded) {
+    *problem = "holds text that code page 932 cannot represent";
+    return false;
+  }
+  // The first malformed line is reported; like regedit, reading goes on.
+  auto malformed = [&](const char* what) {
+    if (problem->empty()) *problem = AtLine(line, what);
+  };
   RegistryKey* current = nullptr;
+  bool otherRoot = false;  // values of keys outside HKEY_CURRENT_USER are skipped
   for (++line; line < lines.size(); ++line) {
     const std::string& s = lines[line];
     size_t i = 0;
@@ -236,19 +257,27 @@ bool ParseRegistryFile(const std::string& bytes, std::vector<RegistryKey>* keys)
     if (i == s.size() || s[i] == ';') continue;
     if (s[i] == '[') {
       current = nullptr;
+      otherRoot = false;
       size_t close = std::string::npos;
       for (size_t k = i + 1; k < s.size(); k += CharLength(s, k)) {
         if (s[k] == ']' && CharLength(s, k) == 1) close = k;
       }
-      if (close == std::string::npos) continue;
+      if (close == std::string::npos) {
+        malformed("key name without its closing ']'");
+        continue;
+      }
       const bool remove = s[i + 1] == '-';
       const size_t from = i + 1 + (remove ? 1 : 0);
       std::string path;
-      if (!SectionPath(s.substr(from, close - from), &path)) continue;
+      if (!SectionPath(s.substr(from, close - from), &path)) {
+        otherRoot = true;
+        continue;
+      }
       if (remove) {
         for (size_t k = keys->size(); k-- > 0;) {
           if (IsAtOrBelow((*keys)[k].path, path)) keys->erase(keys->begin() + k);
         }
+        otherRoot = true;  // a removal takes no values
         continue;
       }
       for (RegistryKey& key : *keys) {
@@ -260,19 +289,36 @@ bool ParseRegistryFile(const std::string& bytes, std::vector<RegistryKey>* keys)
       }
       continue;
     }
-    if (!current || (s[i] != '@' && s[i] != '"')) continue;
+    if (s[i] != '@' && s[i] != '"') {
+      malformed("neither a key, a value nor a comment");
+      continue;
+    }
+    if (!current) {
+      if (!otherRoot) malformed("a value before the first key");
+      continue;
+    }
     RegistryValue value{"", REG_NONE, ""};
     if (s[i] == '@') {
       ++i;
     } else if (!ParseQuoted(s, &i, &value.name)) {
+      malformed("unterminated string");
       continue;
     }
     SkipBlanks(s, &i);
-    if (i == s.size() || s[i] != '=') continue;
+    if (i == s.size() || s[i] != '=') {
+      malformed("'=' expected after the value name");
+      continue;
+    }
     ++i;
     SkipBlanks(s, &i);
     bool erase;
-    if (ParseData(lines, &line, i, version, &value, &erase)) SetValue(current, value, erase);
+    const char* why = "";
+    const size_t first = line;
+    if (ParseData(lines, &line, i, version, &value, &erase, &why)) {
+      SetValue(current, value, erase);
+    } else if (problem->empty()) {
+      *problem = AtLine(first, why);
+    }
   }
   return true;
 }

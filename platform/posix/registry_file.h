@@ -23,8 +23,14 @@ struct RegistryKey {
 
 // Parses an export file's bytes (code page 932, UTF-8 or UTF-16LE with a
 // byte order mark). Keys of other roots are skipped. False when the bytes
-// are not a registry export.
-bool ParseRegistryFile(const std::string& bytes, std::vector<RegistryKey>* keys);
+// are not a registry export (`problem` empty) or its text does not convert
+// to code page 932 (`problem` says so). A malformed line is skipped and the
+// first one is described in `problem` ("line 7: unterminated string").
+bool ParseRegistryFile(const std::string& bytes, std::vector<RegistryKey>* keys,
+                       std::string* problem = nullptr);
+
+// The lines of `text`, split at '\n', each without a closing '\r'.
+std::vector<std::string> SplitLines(const std::string& text);
 
 // Registry names compare without regard to ASCII case; the bytes of a
 // double-byte character compare exactly.

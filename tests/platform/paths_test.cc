@@ -21,9 +21,7 @@ TEST_F(PathsTest, ConvertsSeparatorsDrivesAndCodePage932) {
       {"c:/Save\\a.dat", "/srv/game/Save/a.dat"},
       {"C:\\", "/srv/game/"},
       {"C:a.dat", "/srv/game/a.dat"},
-      {"D:\\x\\y", "/x/y"},
       {"rel\\x.txt", "rel/x.txt"},
-      {"\\root.txt", "/root.txt"},
       // ソ is 0x83 0x5C: its second byte is no separator.
       {"\x83\x5C", "ソ"},
       {"C:\\\x83\x5C\x83t\x83g\\\x8D\x58\x90\x56.txt", "/srv/game/ソフト/更新.txt"},
@@ -46,6 +44,41 @@ TEST_F(PathsTest, ConvertsSeparatorsDrivesAndCodePage932) {
   }
   std::string host;
   EXPECT_FALSE(platform::internal::ToHostPath(nullptr, &host));
+}
+
+// Only a mapped drive leads to a host directory, and never above its root.
+TEST_F(PathsTest, NothingOutsideTheMappedDrives) {
+  ScopedEnv driveC("PLOVIK_DRIVE_C", "/srv/game/");
+  ScopedEnv driveD("PLOVIK_DRIVE_D", nullptr);
+  ScopedEnv driveQ("PLOVIK_DRIVE_Q", nullptr);
+  ScopedEnv prefix("WINEPREFIX", nullptr);
+  struct Case {
+    const char* win;
+    const char* host;  // null: not found
+  };
+  const Case cases[] = {
+      {"D:\\x\\y", nullptr},  // a drive without a mapping
+      {"q:\\", nullptr},
+      {"\\root.txt", "/srv/game/root.txt"},  // rooted: the current drive, C:
+      {"/Games/a.dat", "/srv/game/Games/a.dat"},
+      {"\\\\server\\share\\a.dat", nullptr},  // UNC
+      {"//server/share/a.dat", nullptr},
+      {"\\\\?\\C:\\a.dat", nullptr},  // device paths
+      {"\\\\.\\C:", nullptr},
+      {"C:\\..\\..\\etc\\passwd", "/srv/game/etc/passwd"},  // ".." stops at the root
+      {"\\..\\etc", "/srv/game/etc"},
+      {"C:\\Game\\..\\DLL\\.\\a.dll", "/srv/game/DLL/a.dll"},
+      {"C:\\Game\\\\DLL\\", "/srv/game/Game/DLL/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.win);
+    std::string host = "unchanged";
+    const bool ok = platform::internal::ToHostPath(c.win, &host);
+    EXPECT_EQ(ok, c.host != nullptr);
+    if (c.host) {
+      EXPECT_EQ(host, c.host);
+    }
+  }
 }
 
 TEST_F(PathsTest, FilesWithDoubleByteNamesLandUnderTheirUtf8Names) {

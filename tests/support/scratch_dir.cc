@@ -39,6 +39,10 @@ ScratchDir::~ScratchDir() {
 
 std::string ScratchDir::PathOf(const std::string& name) const {
   std::string path = root_.string();
+  // A host path ("/tmp/...") is reached through drive Z:, which the tests
+  // map to the host's root (PLOVIK_DRIVE_Z=/), as Wine does; a rooted path
+  // without a drive would lie on drive C:.
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
   for (char& c : path) {
     if (c == '/') c = '\\';
   }

@@ -1,0 +1,57 @@
+#include "case_fold.h"
+
+#include <cstdint>
+
+#include "internal.h"
+
+namespace platform {
+namespace internal {
+namespace {
+
+// Upper-case ranges and the distance to their lower-case letters.
+struct Range {
+  uint32_t first, last, offset;
+};
+constexpr Range kUpper[] = {
+    {0x0041, 0x005A, 0x20},  // A-Z
+    {0x0391, 0x03A1, 0x20},  // Greek Α-Ρ
+    {0x03A3, 0x03A9, 0x20},  // Greek Σ-Ω
+    {0x0400, 0x040F, 0x50},  // Cyrillic Ѐ-Џ (Ё)
+    {0x0410, 0x042F, 0x20},  // Cyrillic А-Я
+    {0x2160, 0x216F, 0x10},  // Roman numerals Ⅰ-Ⅿ
+    {0xFF21, 0xFF3A, 0x20},  // full-width Ａ-Ｚ
+};
+
+uint32_t Lower(uint32_t cp) {
+  for (const Range& r : kUpper) {
+    if (cp >= r.first && cp <= r.last) return cp + r.offset;
+  }
+  return cp;
+}
+
+}  // namespace
+
+std::string FoldCase(const std::string& utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    // Every letter folded lies below U+10000: one to three bytes.
+    const size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 0;
+    bool valid = n > 0 && i + n <= utf8.size();
+    uint32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
+    for (size_t k = 1; valid && k < n; ++k) {
+      valid = (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80;
+      cp = (cp << 6) | (utf8[i + k] & 0x3F);
+    }
+    if (!valid) {
+      out.push_back(utf8[i++]);
+      continue;
+    }
+    AppendUtf8(Lower(cp), &out);
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace internal
+}  // namespace platform

@@ -1,0 +1,20 @@
+// Wine's own registry file ("WINE REGISTRY Version 2"), as a prefix keeps
+// HKEY_CURRENT_USER in its user.reg.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "registry_file.h"
+
+namespace platform {
+namespace internal {
+
+// Parses the file's bytes into the keys it holds, names and string data in
+// code page 932 as the ANSI functions hand them out (characters the code
+// page lacks become '?'). Lines that Wine skips when it loads the file are
+// skipped here too. False when the bytes are not a Wine registry file.
+bool ParseWineRegistryFile(const std::string& bytes, std::vector<RegistryKey>* keys);
+
+}  // namespace internal
+}  // namespace platform

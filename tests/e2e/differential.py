@@ -1,0 +1,292 @@
+#!/usr/bin/python3
+"""The Linux program against PlovikUpdate.exe under Wine, on the same prefix.
+
+Each case stages game directories in drive C: of a Wine prefix and has
+Wine's own regedit write the game's key (Wine saves it to the prefix's
+user.reg). The Linux program then updates the prefix directly (WINEPREFIX,
+no Wine process); its result is set aside and a copy of the staged game
+directories is put back, which the exe then updates under Wine with the box
+helper answering. The two resulting trees (names, kinds, bytes, last-write
+times) and the two programs' boxes and exit codes must be the same.
+
+    differential.py --exe EXE --boxdriver BOXDRIVER --linux-program PROGRAM --prefix DIR CASE...
+    differential.py --list
+
+Exits 0 when every case agrees, 1 when one does not (or the Linux program
+is missing), 77 (skipped) when this host cannot run the exe under Wine.
+"""
+
+import argparse
+import contextlib
+import dataclasses
+import hashlib
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from typing import Dict, List, Optional
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import run_e2e as e2e  # noqa: E402  (the Wine, Xvfb and registry helpers)
+
+GAME = ["Game/PLOVIK.vqs", "Game/DLL/Brisel2.dll", "Game/DLL/Ostrel14.dll"]
+BOTH = {"": "C:\\Game\\", "DLL": "C:\\Game\\DLL"}
+# ソ (0x83 0x5C) and 表 (0x95 0x5C) end in the byte of a backslash.
+SO = "ゲームソ"
+SO_FILES = [SO + "/PLOVIK.vqs", SO + "/表示/Brisel2.dll", SO + "/表示/Ostrel14.dll"]
+LINUX_BOX = re.compile(r"\[MessageBox\] caption=(.*?) style=0x([0-9a-fA-F]+)\n(.*?)\n\[/MessageBox\]",
+                       re.S)
+
+
+@dataclasses.dataclass
+class Case:
+    name: str
+    registry: Optional[Dict[str, str]]  # the game key's values; None: no key
+    files: List[str]  # old files under drive C:, '/'-separated
+    dirs: List[str] = dataclasses.field(default_factory=list)  # directories, e.g. in a file's place
+    # Lines put into user.reg after the game key's line, once Wine has saved it.
+    extra_lines: List[str] = dataclasses.field(default_factory=list)
+    at_end: bool = False  # the extra lines go at the end of the file instead
+
+
+CASES = [
+    Case("both_values", BOTH, GAME),
+    Case("no_trailing_backslash", {"": "C:\\Game", "DLL": "C:\\Game\\DLL"}, GAME),
+    Case("trailing_backslashes", {"": "C:\\Game\\\\", "DLL": "C:\\Game\\DLL\\"}, GAME),
+    Case("double_byte_names_ending_in_5c", {"": "C:\\" + SO + "\\", "DLL": "C:\\" + SO + "\\表示"},
+         SO_FILES),
+    Case("letter_case_differs", {"": "c:\\GAME\\", "DLL": "C:\\game\\dll"}, GAME),
+    Case("wide_greek_cyrillic_case_differs",
+         {"": "C:\\ＰＬＯＶＩＫ\\", "DLL": "C:\\ｐｌｏｖｉｋ\\ΩЖ"},
+         ["ｐｌｏｖｉｋ/PLOVIK.vqs", "ｐｌｏｖｉｋ/ωж/Brisel2.dll", "ｐｌｏｖｉｋ/ωж/Ostrel14.dll"]),
+    Case("no_dll_value", {"": "C:\\Game\\"},
+         ["Game/PLOVIK.vqs", "Game/Brisel2.dll", "Game/Ostrel14.dll"]),
+    Case("no_default_value", {"DLL": "C:\\Game\\DLL"}, GAME),
+    Case("no_key", None, GAME),
+    Case("empty_values", {"": "", "DLL": ""}, GAME),
+    Case("library_dir_missing", BOTH, ["Game/PLOVIK.vqs"]),
+    Case("directory_in_place_of_the_script", BOTH, GAME[1:], dirs=["Game/PLOVIK.vqs"]),
+    Case("directory_in_place_of_a_library", BOTH, [GAME[0], GAME[2]],
+         dirs=["Game/DLL/Brisel2.dll"]),
+    Case("unmapped_drive", {"": "C:\\Game\\", "DLL": "Q:\\Game\\DLL"}, GAME),
+    Case("rooted_paths", {"": "\\Game\\", "DLL": "\\Game\\DLL"}, GAME),
+    Case("dot_dot_above_the_root", {"": "C:\\..\\..\\Game\\", "DLL": "C:\\Game\\..\\..\\Game\\DLL"},
+         GAME),
+    Case("unc_path", {"": "C:\\Game\\", "DLL": "\\\\server\\share\\Game\\DLL"}, GAME),
+    # Lines that Wine does not read: a malformed value still makes a value
+    # of its name, without data, and so empties an earlier one.
+    Case("user_reg_malformed_new_value", {"": "C:\\Game\\"},
+         GAME + ["Game/Brisel2.dll", "Game/Ostrel14.dll"],
+         extra_lines=["garbage line", '"DLL"="C:\\\\Game\\\\DLL', "[Software\\\\Unclosed"]),
+    Case("user_reg_malformed_known_value", BOTH, GAME,
+         extra_lines=["[Software\\\\Trevalune\\\\PLOVIK\\x30a2\\x30a4\\x30e9\\x30f3\\x30c9] 1",
+                      '"DLL"=text:"C:\\\\Elsewhere"', '"DLL"="C:\\\\Elsewhere'],
+         at_end=True),
+]
+
+
+def top_dirs(cases):
+    return sorted({path.split("/")[0] for c in cases for path in c.files + c.dirs})
+
+
+def clear(drive_c, tops):
+    for name in tops:
+        path = os.path.join(drive_c, name)
+        if os.path.lexists(path):
+            shutil.rmtree(path)
+
+
+def stage(drive_c, case):
+    for path in case.dirs:
+        os.makedirs(os.path.join(drive_c, path), exist_ok=True)
+    for path in case.files:
+        host = os.path.join(drive_c, path)
+        os.makedirs(os.path.dirname(host), exist_ok=True)
+        with open(host, "wb") as f:
+            f.write(b"old " + os.path.basename(path).encode() + b"\n")
+        os.utime(host, ns=(e2e.OLD_TIME * 10**9, e2e.OLD_TIME * 10**9))
+
+
+def copy_tops(source, destination, tops):
+    for name in tops:
+        if os.path.lexists(os.path.join(source, name)):
+            shutil.copytree(os.path.join(source, name), os.path.join(destination, name),
+                            copy_function=shutil.copy2, symlinks=True)
+
+
+def tree(drive_c, tops):
+    """Every entry of the game directories: path -> kind, and for files size, mtime, digest."""
+    entries = {}
+    for name in tops:
+        top = os.path.join(drive_c, name)
+        if not os.path.lexists(top):
+            continue
+        entries[name] = ("dir",)
+        for root, dirs, files in os.walk(top):
+            for d in dirs:
+                entries[os.path.relpath(os.path.join(root, d), drive_c)] = ("dir",)
+            for f in files:
+                path = os.path.join(root, f)
+                with open(path, "rb") as data:
+                    digest = hashlib.sha256(data.read()).hexdigest()
+                info = os.lstat(path)
+                entries[os.path.relpath(path, drive_c)] = ("file", info.st_size,
+                                                           info.st_mtime_ns, digest)
+    return entries
+
+
+def add_user_reg_lines(prefix, lines, at_end):
+    path = os.path.join(prefix, "user.reg")
+    with open(path, encoding="ascii") as f:
+        text = f.read().split("\n")
+    key = "[Software\\\\Trevalune\\\\PLOVIK"
+    at = len(text) if at_end else next(i for i, l in enumerate(text) if l.startswith(key)) + 1
+    with open(path, "w", encoding="ascii") as f:
+        f.write("\n".join(text[:at] + lines + text[at:]))
+
+
+def wine_boxes(lines):
+    records = [json.loads(line) for line in lines if line.strip()]
+    boxes = [(b["caption"], e2e.ICON_STYLES.get(b["icon"], -1) |
+              e2e.BUTTON_STYLES.get(tuple(sorted(x["id"] for x in b["buttons"])), -1), b["text"])
+             for b in records if "box" in b]
+    return boxes, [r["exit"] for r in records if "exit" in r]
+
+
+def write_registry(wine, case, scratch, display):
+    """Has Wine's regedit write the key; Wine saves user.reg when its server ends."""
+    reg_path = os.path.join(scratch, "case.reg")
+    with open(reg_path, "wb") as f:
+        f.write(e2e.registry_file(case.registry))
+    try:
+        status, _, err = wine.run(["regedit", "/s", e2e.dos_path(reg_path)], display)
+    finally:
+        wine.stop()
+    if status != 0:
+        return f"regedit exit status {status}: {err.decode(errors='replace')}"
+    with open(os.path.join(wine.prefix, "user.reg"), encoding="ascii") as f:
+        saved = "[Software\\\\Trevalune\\\\PLOVIK" in f.read()
+    if saved != (case.registry is not None):
+        return f"user.reg {'lacks' if case.registry is not None else 'still has'} the game key"
+    if case.extra_lines:
+        add_user_reg_lines(wine.prefix, case.extra_lines, case.at_end)
+    return ""
+
+
+def run_linux(program, prefix):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("PLOVIK_")}
+    env.update(WINEPREFIX=prefix, TZ="Asia/Tokyo")
+    done = subprocess.run([program], input=b"y\n", env=env, capture_output=True, timeout=120)
+    boxes = [(c, int(s, 16), t) for c, s, t in LINUX_BOX.findall(done.stdout.decode("utf-8"))]
+    return boxes, [done.returncode], done.stderr.decode(errors="replace")
+
+
+@contextlib.contextmanager
+def working_directory(path):
+    """Wine takes its current drive and directory from the host's: C:\\ here."""
+    old = os.getcwd()
+    os.chdir(path)
+    try:
+        yield
+    finally:
+        os.chdir(old)
+
+
+def run_case(wine, case, exe, boxdriver, program, scratch):
+    tops = top_dirs(CASES)
+    drive_c = wine.drive_c
+    clear(drive_c, tops)
+    stage(drive_c, case)
+    staged = os.path.join(scratch, "staged")
+    os.makedirs(staged)
+    copy_tops(drive_c, staged, tops)
+    failures = []
+    try:
+        with e2e.xvfb() as display:
+            problem = write_registry(wine, case, scratch, display)
+            if problem:
+                return [problem]
+            linux_boxes, linux_exit, linux_err = run_linux(program, wine.prefix)
+            linux_tree = tree(drive_c, tops)
+            clear(drive_c, tops)
+            copy_tops(staged, drive_c, tops)
+            try:
+                with working_directory(drive_c):
+                    status, out, err = wine.run(
+                        [boxdriver, "--timeout=90", "yes,ok", e2e.dos_path(exe)], display)
+            finally:
+                wine.stop()
+            if status != 0:
+                failures.append(f"boxdriver status {status}: {err.decode(errors='replace')}")
+            boxes, exits = wine_boxes(out.decode("utf-8").splitlines())
+            exe_tree = tree(drive_c, tops)
+        print("  boxes: " + " | ".join(f"0x{s:02x} {t!r}" for _, s, t in boxes))
+        checks = e2e.Checks()
+        checks.equal("boxes (caption, style, text): exe, Linux program", boxes, linux_boxes)
+        checks.equal("exit codes: exe, Linux program", exits, linux_exit)
+        checks.equal("Linux program's standard error", "", linux_err)
+        for path in sorted(exe_tree.keys() | linux_tree.keys()):
+            checks.equal(f"{path}: exe, Linux program", exe_tree.get(path), linux_tree.get(path))
+        changed = sorted(p for p in exe_tree if exe_tree[p] != tree(staged, tops).get(p))
+        print("  changed by both: " + (", ".join(changed) or "nothing"))
+        failures += checks.failures
+    finally:
+        clear(drive_c, tops)
+    return failures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--exe")
+    parser.add_argument("--boxdriver")
+    parser.add_argument("--linux-program")
+    parser.add_argument("--prefix")
+    parser.add_argument("--list", action="store_true", help="print the case names")
+    parser.add_argument("cases", nargs="*")
+    args = parser.parse_args()
+    by_name = {c.name: c for c in CASES}
+    if args.list:
+        print(";".join(by_name), end="")
+        return 0
+    if not (args.exe and args.boxdriver and args.prefix and args.cases):
+        parser.error("--exe, --boxdriver, --linux-program, --prefix and a case are needed")
+    unknown = [name for name in args.cases if name not in by_name]
+    if unknown:
+        parser.error("unknown cases: " + ", ".join(unknown))
+
+    wine = e2e.Wine(args.prefix, [args.exe, args.boxdriver])
+    if not wine.runnable():
+        print(f"skipped: this host cannot run {os.path.basename(args.exe)} under Wine")
+        return e2e.SKIPPED
+    if not args.linux_program or not os.access(args.linux_program, os.X_OK):
+        print(f"FAIL no Linux program at {args.linux_program!r} (PLOVIK_LINUX_PROGRAM): build "
+              "the native preset first, or configure with -DPLOVIK_LINUX_PROGRAM=PATH")
+        return 1
+    wine.make_prefix()
+    wine.stop()
+    failed = []
+    for name in args.cases:
+        print(f"=== {name}")
+        started = time.monotonic()
+        with tempfile.TemporaryDirectory(prefix="plovik-differential-") as scratch:
+            failures = run_case(wine, by_name[name], os.path.abspath(args.exe),
+                                os.path.abspath(args.boxdriver),
+                                os.path.abspath(args.linux_program), scratch)
+        for failure in failures:
+            print("FAIL " + failure)
+        print(f"--- {name}: {'FAILED' if failures else 'passed'} "
+              f"({time.monotonic() - started:.1f} s)")
+        if failures:
+            failed.append(name)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
