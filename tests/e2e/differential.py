@@ -16,7 +16,6 @@ Exits 0 when every case agrees, 1 when one does not (or the Linux program
 is missing), 77 (skipped) when this host cannot run the exe under Wine.
 """
 
-import argparse
 import contextlib
 import dataclasses
 import hashlib
@@ -26,14 +25,15 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
-import time
 from typing import Dict, List, Optional
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-import run_e2e as e2e  # noqa: E402  (the Wine, Xvfb and registry helpers)
+sys.path.insert(0, os.path.join(HERE, ".."))
+sys.path.insert(0, HERE)
+from pylib import cases, xvfb  # noqa: E402
+from pylib.wine import Wine, dos_path  # noqa: E402
+import run_e2e as e2e  # noqa: E402  (the scenarios' styles, old time and checks)
 
 GAME = ["Game/PLOVIK.vqs", "Game/DLL/Brisel2.dll", "Game/DLL/Ostrel14.dll"]
 BOTH = {"": "C:\\Game\\", "DLL": "C:\\Game\\DLL"}
@@ -165,11 +165,11 @@ def write_registry(wine, case, scratch, display):
     with open(reg_path, "wb") as f:
         f.write(e2e.registry_file(case.registry))
     try:
-        status, _, err = wine.run(["regedit", "/s", e2e.dos_path(reg_path)], display)
+        status = wine.regedit(reg_path, display)
     finally:
         wine.stop()
     if status != 0:
-        return f"regedit exit status {status}: {err.decode(errors='replace')}"
+        return f"regedit exit status {status}"
     with open(os.path.join(wine.prefix, "user.reg"), encoding="ascii") as f:
         saved = "[Software\\\\Trevalune\\\\PLOVIK" in f.read()
     if saved != (case.registry is not None):
@@ -208,7 +208,7 @@ def run_case(wine, case, exe, boxdriver, program, scratch):
     copy_tops(drive_c, staged, tops)
     failures = []
     try:
-        with e2e.xvfb() as display:
+        with xvfb.display() as display:
             problem = write_registry(wine, case, scratch, display)
             if problem:
                 return [problem]
@@ -219,7 +219,7 @@ def run_case(wine, case, exe, boxdriver, program, scratch):
             try:
                 with working_directory(drive_c):
                     status, out, err = wine.run(
-                        [boxdriver, "--timeout=90", "yes,ok", e2e.dos_path(exe)], display)
+                        [boxdriver, "--timeout=90", "yes,ok", dos_path(exe)], display)
             finally:
                 wine.stop()
             if status != 0:
@@ -242,26 +242,13 @@ def run_case(wine, case, exe, boxdriver, program, scratch):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--exe")
-    parser.add_argument("--boxdriver")
-    parser.add_argument("--linux-program")
-    parser.add_argument("--prefix")
-    parser.add_argument("--list", action="store_true", help="print the case names")
-    parser.add_argument("cases", nargs="*")
-    args = parser.parse_args()
     by_name = {c.name: c for c in CASES}
+    args = cases.parse(__doc__, by_name, required=["--exe", "--boxdriver", "--prefix"],
+                       optional=["--linux-program"])
     if args.list:
-        print(";".join(by_name), end="")
-        return 0
-    if not (args.exe and args.boxdriver and args.prefix and args.cases):
-        parser.error("--exe, --boxdriver, --linux-program, --prefix and a case are needed")
-    unknown = [name for name in args.cases if name not in by_name]
-    if unknown:
-        parser.error("unknown cases: " + ", ".join(unknown))
+        return cases.print_list(by_name)
 
-    wine = e2e.Wine(args.prefix, [args.exe, args.boxdriver])
+    wine = Wine(args.prefix, [args.exe, args.boxdriver], {"TZ": "Asia/Tokyo"})
     if not wine.runnable():
         print(f"skipped: this host cannot run {os.path.basename(args.exe)} under Wine")
         return e2e.SKIPPED
@@ -271,21 +258,10 @@ def main():
         return 1
     wine.make_prefix()
     wine.stop()
-    failed = []
-    for name in args.cases:
-        print(f"=== {name}")
-        started = time.monotonic()
-        with tempfile.TemporaryDirectory(prefix="plovik-differential-") as scratch:
-            failures = run_case(wine, by_name[name], os.path.abspath(args.exe),
-                                os.path.abspath(args.boxdriver),
-                                os.path.abspath(args.linux_program), scratch)
-        for failure in failures:
-            print("FAIL " + failure)
-        print(f"--- {name}: {'FAILED' if failures else 'passed'} "
-              f"({time.monotonic() - started:.1f} s)")
-        if failures:
-            failed.append(name)
-    return 1 if failed else 0
+    paths = [os.path.abspath(p) for p in (args.exe, args.boxdriver, args.linux_program)]
+    return cases.run_each(
+        args.cases, lambda name, scratch: run_case(wine, by_name[name], *paths, scratch),
+        "differential")
 
 
 if __name__ == "__main__":

@@ -15,7 +15,6 @@ Exits 0 when every check holds, 1 when one fails, 77 (skipped) when this
 host cannot run the programs under Wine.
 """
 
-import argparse
 import calendar
 import dataclasses
 import hashlib
@@ -29,8 +28,7 @@ import time
 from typing import Dict, List, Optional, Tuple
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from pylib import facts, registry, resources, xvfb  # noqa: E402
-from pylib.scratch import scratch_dir  # noqa: E402
+from pylib import cases, facts, registry, resources, xvfb  # noqa: E402
 from pylib.wine import Wine, dos_path  # noqa: E402
 
 SKIPPED = 77
@@ -348,23 +346,10 @@ def run_scenario(wine, scenario, exe, boxdriver, payloads, scratch):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--exe")
-    parser.add_argument("--boxdriver")
-    parser.add_argument("--prefix")
-    parser.add_argument("--list", action="store_true", help="print the scenario names")
-    parser.add_argument("scenarios", nargs="*")
-    args = parser.parse_args()
     by_name = {s.name: s for s in SCENARIOS}
+    args = cases.parse(__doc__, by_name, required=["--exe", "--boxdriver", "--prefix"])
     if args.list:
-        print(";".join(by_name), end="")
-        return 0
-    if not (args.exe and args.boxdriver and args.prefix and args.scenarios):
-        parser.error("--exe, --boxdriver, --prefix and at least one scenario are needed")
-    unknown = [name for name in args.scenarios if name not in by_name]
-    if unknown:
-        parser.error("unknown scenarios: " + ", ".join(unknown))
+        return cases.print_list(by_name)
 
     wine = Wine(args.prefix, [args.exe, args.boxdriver], {"TZ": "Asia/Tokyo"})
     if not wine.runnable():
@@ -376,21 +361,9 @@ def main():
     wine.make_prefix()
     print(f"prefix {wine.prefix} ready after {time.monotonic() - started:.1f} s")
     wine.stop()
-
-    failed = []
-    for name in args.scenarios:
-        print(f"=== {name}")
-        started = time.monotonic()
-        with scratch_dir("e2e") as scratch:
-            failures = run_scenario(wine, by_name[name], args.exe, args.boxdriver, payloads,
-                                    scratch)
-        for failure in failures:
-            print("FAIL " + failure)
-        print(f"--- {name}: {'FAILED' if failures else 'passed'} "
-              f"({time.monotonic() - started:.1f} s)")
-        if failures:
-            failed.append(name)
-    return 1 if failed else 0
+    return cases.run_each(
+        args.cases, lambda name, scratch: run_scenario(wine, by_name[name], args.exe,
+                                                       args.boxdriver, payloads, scratch), "e2e")
 
 
 if __name__ == "__main__":

@@ -72,8 +72,8 @@ class LinuxProgram(unittest.TestCase):
                 self.assertEqual(b"old", f.read())
 
 
-WRITE_FAILED = "エラーが発生しました。\nファイルが書き込めません。"
-GAME_KEY = "[HKEY_CURRENT_USER\\Software\\Trevalune\\PLOVIKアイランド]\n"
+WRITE_FAILED = (facts.CAPTION,) + facts.BOXES["write_failed"][::-1]
+GAME_KEY = "[" + KEY + "]\n"
 USAGE = re.compile(r"^usage: PlovikUpdate .*WINEPREFIX.*PLOVIK_REGISTRY.*PLOVIK_DRIVE_C.*\n$")
 
 
@@ -105,11 +105,11 @@ class StartUp(unittest.TestCase):
     exit, no box and nothing written."""
 
     def setUp(self):
-        self.scratch = tempfile.TemporaryDirectory(prefix="plovik-startup-")
+        self.scratch = scratch_dir("startup")
         self.root = self.scratch.name
         self.drive_c = os.path.join(self.root, "c")
         os.makedirs(os.path.join(self.drive_c, "Game", "DLL"))
-        for target, _, _ in ROWS:
+        for target, _ in ROWS:
             with open(os.path.join(self.drive_c, target), "wb") as f:
                 f.write(b"old")
         self.good_reg = self.write("good.reg", "REGEDIT4\n\n" + GAME_KEY +
@@ -217,7 +217,7 @@ class StartUp(unittest.TestCase):
                 done = self.run_program(env, args)
                 self.assertEqual((2, b""), (done.returncode, done.stdout))
                 self.assertRegex(done.stderr.decode(), USAGE)
-        for target, _, _ in ROWS:
+        for target, _ in ROWS:
             with open(os.path.join(self.drive_c, target), "rb") as f:
                 self.assertEqual(b"old", f.read())
 
@@ -228,8 +228,8 @@ class StartUp(unittest.TestCase):
                 path = self.write("other.reg", text)
                 done = self.run_program(
                     clean_environment(PLOVIK_REGISTRY=path, PLOVIK_DRIVE_C=self.drive_c))
-                boxes = [(int(s, 16), t) for _, s, t in BOX.findall(done.stdout.decode())]
-                self.assertEqual((0, b"", [(0x44, CONFIRM), (0x10, NOT_INSTALLED)]),
+                boxes = [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode())]
+                self.assertEqual((0, b"", [CONFIRM, NOT_INSTALLED]),
                                  (done.returncode, done.stderr, boxes))
 
     def test_paths_that_must_not_reach_the_host(self):
@@ -256,8 +256,8 @@ class StartUp(unittest.TestCase):
                 reg = self.write("paths.reg", "REGEDIT4\n\n" + GAME_KEY + f'@="{escaped}"\n')
                 done = self.run_program(
                     clean_environment(PLOVIK_REGISTRY=reg, PLOVIK_DRIVE_C=self.drive_c))
-                boxes = [(int(s, 16), t) for _, s, t in BOX.findall(done.stdout.decode())]
-                self.assertEqual((0, [(0x44, CONFIRM), (0x30, WRITE_FAILED)]),
+                boxes = [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode())]
+                self.assertEqual((0, [CONFIRM, WRITE_FAILED]),
                                  (done.returncode, boxes))
                 after = tree(self.root)
                 after.pop("paths.reg")
