@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "internal.h"
-#include "platform/faults.h"
 
 namespace platform {
 namespace internal {
@@ -118,7 +117,6 @@ File* FindFile(HANDLE h) { return static_cast<File*>(platform::internal::Lookup(
 
 HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES,
                           DWORD disposition, DWORD flags, HANDLE) {
-  if (platform::faults::ShouldFail("CreateFileA")) return INVALID_HANDLE_VALUE;
   std::string host;
   if (!platform::internal::ToHostPath(path, &host)) return INVALID_HANDLE_VALUE;
   File* file = platform::internal::OpenFile(host, access, share, disposition, flags);
@@ -126,7 +124,6 @@ HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATT
 }
 
 BOOL WINAPI CloseHandle(HANDLE handle) {
-  if (platform::faults::ShouldFail("CloseHandle")) return FALSE;
   File* file = FindFile(handle);
   if (!file) return FALSE;
   platform::internal::CloseFile(file);
@@ -134,7 +131,6 @@ BOOL WINAPI CloseHandle(HANDLE handle) {
 }
 
 DWORD WINAPI GetFileSize(HANDLE handle, LPDWORD sizeHigh) {
-  if (platform::faults::ShouldFail("GetFileSize")) return INVALID_FILE_SIZE;
   File* file = FindFile(handle);
   struct stat st;
   if (!file || fstat(file->fd, &st) != 0) return INVALID_FILE_SIZE;
@@ -144,7 +140,6 @@ DWORD WINAPI GetFileSize(HANDLE handle, LPDWORD sizeHigh) {
 }
 
 DWORD WINAPI SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD method) {
-  if (platform::faults::ShouldFail("SetFilePointer")) return INVALID_SET_FILE_POINTER;
   File* file = FindFile(handle);
   if (!file) return INVALID_SET_FILE_POINTER;
   // With the upper half given the distance has 64 bits; alone, its 32 bits are signed.
@@ -177,13 +172,12 @@ DWORD WINAPI SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DW
 
 BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read,
                      LPOVERLAPPED overlapped) {
-  if (platform::faults::ShouldFail("ReadFile")) return FALSE;
   // Only synchronous I/O, which needs somewhere to report the count.
   if (overlapped || !read) return FALSE;
   *read = 0;
   File* file = FindFile(handle);
   if (!file || !(file->access & GENERIC_READ) || (!buffer && toRead > 0)) return FALSE;
-  const DWORD want = platform::faults::ShouldFail("ReadFile.short") ? toRead / 2 : toRead;
+  const DWORD want = toRead;
   auto* p = static_cast<char*>(buffer);
   DWORD done = 0;
   while (done < want) {
@@ -202,12 +196,11 @@ BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read,
 
 BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written,
                       LPOVERLAPPED overlapped) {
-  if (platform::faults::ShouldFail("WriteFile")) return FALSE;
   if (overlapped || !written) return FALSE;
   *written = 0;
   File* file = FindFile(handle);
   if (!file || !(file->access & GENERIC_WRITE) || (!buffer && toWrite > 0)) return FALSE;
-  const DWORD want = platform::faults::ShouldFail("WriteFile.short") ? toWrite / 2 : toWrite;
+  const DWORD want = toWrite;
   const auto* p = static_cast<const char*>(buffer);
   DWORD done = 0;
   while (done < want) {
@@ -229,7 +222,6 @@ BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD writ
 
 BOOL WINAPI GetFileTime(HANDLE handle, LPFILETIME creation, LPFILETIME access,
                         LPFILETIME lastWrite) {
-  if (platform::faults::ShouldFail("GetFileTime")) return FALSE;
   File* file = FindFile(handle);
   // Windows asks for GENERIC_READ here (GENERIC_WRITE carries no right to
   // read attributes).
@@ -243,7 +235,6 @@ BOOL WINAPI GetFileTime(HANDLE handle, LPFILETIME creation, LPFILETIME access,
 }
 
 BOOL WINAPI SetFileTime(HANDLE handle, LPCFILETIME, LPCFILETIME access, LPCFILETIME lastWrite) {
-  if (platform::faults::ShouldFail("SetFileTime")) return FALSE;
   File* file = FindFile(handle);
   if (!file || !(file->access & GENERIC_WRITE)) return FALSE;
   // Null, or a time of zero, leaves that time as it is; all ones keeps it

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "internal.h"
-#include "platform/faults.h"
 
 namespace {
 
@@ -97,7 +96,6 @@ DWORD AttributesOf(const struct stat& st) {
 }  // namespace platform
 
 HANDLE WINAPI FindFirstFileA(LPCSTR path, LPWIN32_FIND_DATAA data) {
-  if (platform::faults::ShouldFail("FindFirstFileA")) return INVALID_HANDLE_VALUE;
   std::string host;
   if (!data || !platform::internal::ToHostPath(path, &host)) return INVALID_HANDLE_VALUE;
   const size_t slash = host.rfind('/');
@@ -138,7 +136,6 @@ HANDLE WINAPI FindFirstFileA(LPCSTR path, LPWIN32_FIND_DATAA data) {
 }
 
 BOOL WINAPI FindClose(HANDLE handle) {
-  if (platform::faults::ShouldFail("FindClose")) return FALSE;
   Object* find = platform::internal::Lookup(handle, Kind::Find);
   if (!find) return FALSE;
   platform::internal::Unregister(find);

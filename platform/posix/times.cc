@@ -2,7 +2,6 @@
 #include <time.h>
 
 #include "internal.h"
-#include "platform/faults.h"
 
 namespace platform {
 namespace internal {
@@ -104,7 +103,6 @@ using platform::internal::Ticks;
 }  // namespace
 
 BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* system, LPFILETIME file) {
-  if (platform::faults::ShouldFail("SystemTimeToFileTime")) return FALSE;
   if (!system || !file) return FALSE;
   const SYSTEMTIME& s = *system;
   // wDayOfWeek is ignored, as Windows ignores it.
@@ -121,7 +119,6 @@ BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* system, LPFILETIME file) {
 }
 
 BOOL WINAPI FileTimeToSystemTime(const FILETIME* file, LPSYSTEMTIME system) {
-  if (platform::faults::ShouldFail("FileTimeToSystemTime")) return FALSE;
   if (!file || !system) return FALSE;
   if (file->dwHighDateTime & 0x80000000u) return FALSE;
   const int64_t ticks = static_cast<int64_t>(Ticks(*file));
@@ -145,11 +142,9 @@ BOOL WINAPI FileTimeToSystemTime(const FILETIME* file, LPSYSTEMTIME system) {
 }
 
 BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* local, LPFILETIME utc) {
-  if (platform::faults::ShouldFail("LocalFileTimeToFileTime")) return FALSE;
   return Shift(local, -CurrentBias(), utc);
 }
 
 BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* utc, LPFILETIME local) {
-  if (platform::faults::ShouldFail("FileTimeToLocalFileTime")) return FALSE;
   return Shift(utc, CurrentBias(), local);
 }

@@ -214,20 +214,20 @@ TEST_F(FilesTest, AccessIsCheckedOnEveryTransfer) {
 
 TEST_F(FilesTest, ShortTransfersMoveHalfAndSucceed) {
   HANDLE h = Open("short.dat", R | W, 0, CREATE_ALWAYS);
-  platform::faults::Arm("WriteFile.short");
+  seam::Fail("WriteFile.short");
   DWORD n = 0;
   EXPECT_EQ(WriteFile(h, "0123456789", 10, &n, nullptr), TRUE);
   EXPECT_EQ(n, 5u);
-  EXPECT_EQ(platform::faults::Hits("WriteFile.short"), 1);
+  EXPECT_EQ(seam::Hits("WriteFile.short"), 1);
   EXPECT_EQ(Write(h, "56789"), 5u) << "the next write is whole again";
 
   SetFilePointer(h, 0, nullptr, FILE_BEGIN);
-  platform::faults::Arm("ReadFile.short");
+  seam::Fail("ReadFile.short");
   char buffer[10];
   EXPECT_EQ(ReadFile(h, buffer, 7, &n, nullptr), TRUE);
   EXPECT_EQ(n, 3u) << "strictly fewer than asked";
   EXPECT_EQ(std::string(buffer, 3), "012");
-  EXPECT_EQ(platform::faults::Hits("ReadFile.short"), 1);
+  EXPECT_EQ(seam::Hits("ReadFile.short"), 1);
   EXPECT_EQ(CloseHandle(h), TRUE);
   EXPECT_EQ(ReadHostFile(dir_.Host("short.dat")), "0123456789");
 }
