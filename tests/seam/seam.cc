@@ -83,7 +83,10 @@ void Opened(const void* handle, Kind kind) {
   Named(handle);
 }
 
-void Closed(const void* handle) { g_open.erase(handle); }
+void Closed(const void* handle) {
+  g_open.erase(handle);
+  g_aliases.erase(handle);  // its value may come back as another object
+}
 
 void Named(const void* handle) {
   if (g_recording) g_aliases[handle] = g_nextAlias++;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/scratch_dir.h"
+#include "tests/updater/expected.h"
 
 struct ShownBox {
   std::string caption;  // UTF-8
@@ -22,9 +23,6 @@ struct RunResult {
   int exitCode = -1;
   std::vector<ShownBox> boxes;
 };
-
-// The payloads carried by the driver test program.
-testing_support::Bytes TestPayload(int row);
 
 // Expected last-write time of a stamp read as local time, in seconds since
 // 1970 UTC, computed with the C library.
@@ -51,11 +49,3 @@ class DriverTest : public testing::Test {
   testing_support::ScratchDir dir;
   testing_support::Bytes oldBytes{'o', 'l', 'd'};
 };
-
-// The three boxes' texts in UTF-8.
-extern const char kDoneUtf8[];
-extern const char kPackageBrokenUtf8[];
-extern const char kWriteFailedUtf8[];
-extern const char kNotInstalledUtf8[];
-extern const char kConfirmUtf8[];
-extern const char kCaptionUtf8[];
