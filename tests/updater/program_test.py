@@ -12,6 +12,11 @@ import tempfile
 import time
 import unittest
 
+# --memcheck: every run under valgrind, which fails it (exit 99) on any
+# memory error and on any byte definitely or indirectly lost.
+MEMCHECK = ["valgrind", "-q", "--error-exitcode=99", "--leak-check=full",
+            "--show-leak-kinds=definite,indirect", "--errors-for-leak-kinds=definite,indirect"]
+WRAPPER = MEMCHECK if sys.argv[1] == "--memcheck" and sys.argv.pop(1) else []
 PROGRAM = sys.argv.pop(1)
 PAYLOADS = sys.argv.pop(1)
 
@@ -51,8 +56,9 @@ class LinuxProgram(unittest.TestCase):
         with open(path, "w", encoding="utf-8") as f:
             f.write("REGEDIT4\n\n" + registry)
         env = dict(os.environ, TZ="Asia/Tokyo", PLOVIK_DRIVE_C=self.root, PLOVIK_REGISTRY=path)
-        done = subprocess.run([PROGRAM], input=answer.encode(), env=env, capture_output=True,
-                              timeout=60)
+        done = subprocess.run(WRAPPER + [PROGRAM], input=answer.encode(), env=env,
+                              capture_output=True, timeout=300)
+        self.assertNotIn("==", done.stderr.decode("utf-8", "replace"), "valgrind's report")
         boxes = [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode("utf-8"))]
         return done.returncode, boxes
 
