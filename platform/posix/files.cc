@@ -227,19 +227,18 @@ BOOL WINAPI GetFileTime(HANDLE handle, LPFILETIME creation, LPFILETIME access,
   // read attributes).
   struct stat st;
   if (!file || !(file->access & GENERIC_READ) || fstat(file->fd, &st) != 0) return FALSE;
-  // The host keeps no creation time; the last-write time stands in for it.
-  if (creation) *creation = platform::internal::ToFileTime(st.st_mtim);
+  if (creation) *creation = platform::internal::CreationTimeOf(file->fd, nullptr, st);
   if (access) *access = platform::internal::ToFileTime(st.st_atim);
   if (lastWrite) *lastWrite = platform::internal::ToFileTime(st.st_mtim);
   return TRUE;
 }
 
-BOOL WINAPI SetFileTime(HANDLE handle, LPCFILETIME, LPCFILETIME access, LPCFILETIME lastWrite) {
+BOOL WINAPI SetFileTime(HANDLE handle, LPCFILETIME creation, LPCFILETIME access,
+                        LPCFILETIME lastWrite) {
   File* file = FindFile(handle);
   if (!file || !(file->access & GENERIC_WRITE)) return FALSE;
   // Null, or a time of zero, leaves that time as it is; all ones keeps it
-  // from changing through this handle from now on. The creation time has
-  // nowhere to go on the host and is dropped.
+  // from changing through this handle from now on.
   auto isZero = [](LPCFILETIME t) { return !t || (!t->dwLowDateTime && !t->dwHighDateTime); };
   auto isFreeze = [](LPCFILETIME t) {
     return t && t->dwLowDateTime == 0xFFFFFFFFu && t->dwHighDateTime == 0xFFFFFFFFu;
@@ -247,7 +246,11 @@ BOOL WINAPI SetFileTime(HANDLE handle, LPCFILETIME, LPCFILETIME access, LPCFILET
   auto invalid = [&](LPCFILETIME t) {
     return !isZero(t) && !isFreeze(t) && (t->dwHighDateTime & 0x80000000u);
   };
-  if (invalid(access) || invalid(lastWrite)) return FALSE;
+  if (invalid(creation) || invalid(access) || invalid(lastWrite)) return FALSE;
+  if (!isZero(creation) && !isFreeze(creation) &&
+      !platform::internal::SetCreationTime(file->fd, *creation)) {
+    return FALSE;
+  }
   struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
   if (!isZero(access) && !isFreeze(access)) times[0] = platform::internal::ToTimespec(*access);
   if (!isZero(lastWrite) && !isFreeze(lastWrite)) {

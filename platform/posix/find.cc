@@ -120,8 +120,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR path, LPWIN32_FIND_DATAA data) {
   }
   std::memset(data, 0, sizeof *data);
   data->dwFileAttributes = platform::internal::AttributesOf(st);
-  // The host keeps no creation time; the last-write time stands in for it.
-  data->ftCreationTime = platform::internal::ToFileTime(st.st_mtim);
+  data->ftCreationTime = platform::internal::CreationTimeOf(-1, (dir + entry).c_str(), st);
   data->ftLastAccessTime = platform::internal::ToFileTime(st.st_atim);
   data->ftLastWriteTime = platform::internal::ToFileTime(st.st_mtim);
   if (!S_ISDIR(st.st_mode)) {

@@ -5,9 +5,7 @@
 
 #include "platform/win32.h"
 
-int WINAPI lstrlenA(LPCSTR s) {
-  return s ? static_cast<int>(std::strlen(s)) : 0;
-}
+int WINAPI lstrlenA(LPCSTR s) { return s ? static_cast<int>(std::strlen(s)) : 0; }
 
 LPSTR WINAPI lstrcpyA(LPSTR to, LPCSTR from) {
   if (!to || !from) return nullptr;

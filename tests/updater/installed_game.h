@@ -19,5 +19,11 @@ std::string Root(const testing_support::ScratchDir& dir);
 void WriteKey(const testing_support::ScratchDir& dir,
               const std::vector<std::pair<std::string, std::string>>& values);
 void RemoveKey(const testing_support::ScratchDir& dir);
+// Adds a value of type REG_BINARY holding exactly bytes (no terminator).
+void AddBinaryValue(const testing_support::ScratchDir& dir, const std::string& name,
+                    const std::string& bytes);
+// Whether byte starts a double-byte character in code page 932: the
+// platform's own answer under Windows, the code page's table elsewhere.
+bool IsLeadByte(unsigned char byte);
 std::string ToCp932(const std::string& utf8);
 }  // namespace installed_game

@@ -26,6 +26,23 @@ void WriteKey(const testing_support::ScratchDir& dir,
   }
 }
 
+void AddBinaryValue(const testing_support::ScratchDir& dir, const std::string& name,
+                    const std::string& bytes) {
+  std::ofstream out(dir.HostPath("user.reg"), std::ios::binary | std::ios::app);
+  out << (name.empty() ? std::string("@") : "\"" + name + "\"") << "=hex:";
+  const char* digits = "0123456789abcdef";
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+    out << (i == 0 ? "" : ",") << digits[byte >> 4] << digits[byte & 15];
+  }
+  out << "\n";
+}
+
+bool IsLeadByte(unsigned char byte) {
+  // Code page 932 (Microsoft's Shift_JIS): lead bytes 81-9F and E0-FC.
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
 void RemoveKey(const testing_support::ScratchDir& dir) {
   std::ofstream(dir.HostPath("user.reg"), std::ios::trunc) << "REGEDIT4\n";
 }

@@ -26,6 +26,20 @@ void WriteKey(const testing_support::ScratchDir& dir,
   seam::Real("RegCloseKey", &RegCloseKey)(key);
 }
 
+void AddBinaryValue(const testing_support::ScratchDir&, const std::string& name,
+                    const std::string& bytes) {
+  HKEY key = nullptr;
+  if (seam::Real("RegOpenKeyExA", &RegOpenKeyExA)(HKEY_CURRENT_USER, KeyPath().c_str(), 0,
+                                                  KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+    return;
+  }
+  RegSetValueExA(key, name.c_str(), 0, REG_BINARY, reinterpret_cast<const BYTE*>(bytes.data()),
+                 static_cast<DWORD>(bytes.size()));
+  seam::Real("RegCloseKey", &RegCloseKey)(key);
+}
+
+bool IsLeadByte(unsigned char byte) { return IsDBCSLeadByteEx(932, byte) != FALSE; }
+
 void RemoveKey(const testing_support::ScratchDir&) {
   RegDeleteKeyA(HKEY_CURRENT_USER, KeyPath().c_str());
 }

@@ -16,6 +16,7 @@
 #include "tests/seam/seam.h"
 #include "tests/updater/expected.h"
 #include "tests/updater/installed_game.h"
+#include "updater/target_path.h"
 #include "updater/update_driver.h"
 
 namespace {
@@ -366,3 +367,56 @@ TEST_F(WholeRunTest, EveryFailureOfEveryCall) {
 }
 
 }  // namespace
+
+// The join of directory and file name at every byte before the directory's
+// last backslash: a lead byte makes that backslash its trail byte, so the
+// directory does not end with a separator and one is put in.
+TEST(JoinEdges, EveryByteBeforeTheLastBackslash) {
+  for (int value = 1; value <= 0xFF; ++value) {
+    const char byte = static_cast<char>(value);
+    const std::string directory = std::string("C:\\G") + byte + "\\";
+    char path[64];
+    ASSERT_TRUE(BuildTargetPath(directory.c_str(), "PLOVIK.vqs", path, sizeof path));
+    const std::string expected =
+        directory + (installed_game::IsLeadByte(static_cast<unsigned char>(value)) ? "\\" : "") +
+        "PLOVIK.vqs";
+    EXPECT_EQ(expected, path) << std::hex << value;
+  }
+}
+
+// Directory values that end exactly at the 1024-byte value buffer, or one
+// byte past it: none may be written past, none may name a file.
+TEST_F(WholeRunTest, ValuesAtTheBufferEdge) {
+  const std::string full(1023, 'x');  // with its terminator: exactly the buffer
+  const struct {
+    const char* what;
+    std::string text;    // a string value, with its terminator
+    std::string binary;  // a value without terminator, when text is empty
+    Status status;
+  } cases[] = {
+      {"string filling the buffer", root + "\\" + full.substr(root.size() + 1), "",
+       Status::WriteFailed},
+      {"string one byte too long", root + "\\" + full.substr(root.size()), "",
+       Status::NotInstalled},
+      {"unterminated bytes filling the buffer", "", root + "\\" + full.substr(root.size()),
+       Status::WriteFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.binary.empty()) {
+      installed_game::WriteKey(dir, {{"", c.text}, {"DLL", root + "\\Game\\DLL"}});
+    } else {
+      installed_game::WriteKey(dir, {{"DLL", root + "\\Game\\DLL"}});
+      installed_game::AddBinaryValue(dir, "", c.binary);
+    }
+    PutOldFiles();
+    const auto before = Others();
+    seam::Scope scope;
+    EXPECT_EQ(0, Run());
+    ASSERT_EQ(2u, g_boxes.size());
+    EXPECT_EQ(installed_game::ToCp932(OutcomeText(c.status)), g_boxes[1].text);
+    for (const Row& row : kRows) EXPECT_EQ(old, dir.ReadFile(HostName(row)));
+    EXPECT_EQ(before, Others());
+    EXPECT_EQ(0, seam::LiveHandles());
+  }
+}
