@@ -10,4 +10,6 @@ extern const bool kCreationIsLastWrite;
 // The read-only attribute does not stop an administrator (root) from
 // opening the file for writing.
 extern const bool kReadOnlyYieldsToAdministrator;
+// SystemTimeToFileTime takes 29 February of a common year.
+extern const bool kAcceptsLeapDayOfCommonYear;
 }  // namespace differences

@@ -6,4 +6,5 @@
 namespace differences {
 const bool kCreationIsLastWrite = false;
 const bool kReadOnlyYieldsToAdministrator = false;
+const bool kAcceptsLeapDayOfCommonYear = false;
 }  // namespace differences
