@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/seam/seam.h"
+#include "tests/support/differences.h"
 #include "tests/toolkit/disk_file_fixture.h"
 #include "tests/toolkit/test_resources.h"
 #include "toolkit/res_loader.h"
@@ -222,13 +223,15 @@ TEST_F(CallTableTest, EveryOpeningSharesReadingOnly) {
   stamp->Release();
 }
 
-// SetTime moves the last-write time only: an old last-access time stays.
+// SetTime moves the last-write time only: an old last-access time stays,
+// and so does an old creation time where the platform keeps one apart.
 TEST_F(CallTableTest, SetTimeMovesTheLastWriteTimeOnly) {
-  const FILETIME oldAccess = {0x12345678, 0x01C00000};  // 1998
+  const FILETIME oldCreation = {0x12345678, 0x01B00000};  // 1995
+  const FILETIME oldAccess = {0x12345678, 0x01C00000};    // 1998
   HANDLE handle = CreateFileA(dir.PathOf("t.bin").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, handle);
-  ASSERT_TRUE(SetFileTime(handle, nullptr, &oldAccess, nullptr));
+  ASSERT_TRUE(SetFileTime(handle, &oldCreation, &oldAccess, nullptr));
   CloseHandle(handle);
   MemBlock* stamp = StampOf(kStamp);
   EXPECT_TRUE(file->SetTime(stamp));
@@ -236,15 +239,16 @@ TEST_F(CallTableTest, SetTimeMovesTheLastWriteTimeOnly) {
 
   handle = CreateFileA(dir.PathOf("t.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  FILETIME access = {};
-  FILETIME write = {};
-  ASSERT_TRUE(GetFileTime(handle, nullptr, &access, &write));
+  FILETIME creation = {}, access = {}, write = {};
+  ASSERT_TRUE(GetFileTime(handle, &creation, &access, &write));
   CloseHandle(handle);
-  EXPECT_EQ(oldAccess.dwLowDateTime, access.dwLowDateTime);
-  EXPECT_EQ(oldAccess.dwHighDateTime, access.dwHighDateTime);
-  // 2005-12-21 17:51:06 in Japan is 08:51:06 UTC: 127796190660000000 ticks.
-  const uint64_t ticks = (uint64_t{write.dwHighDateTime} << 32) | write.dwLowDateTime;
-  EXPECT_EQ(127796286660000000ull, ticks);
+  auto ticks = [](const FILETIME& t) {
+    return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime;
+  };
+  EXPECT_EQ(ticks(oldAccess), ticks(access));
+  // 2005-12-21 17:51:06 in Japan is 08:51:06 UTC.
+  EXPECT_EQ(127796286660000000ull, ticks(write));
+  EXPECT_EQ(differences::kCreationIsLastWrite ? ticks(write) : ticks(oldCreation), ticks(creation));
 }
 
 // Delete of a file that another handle holds without sharing deletion
