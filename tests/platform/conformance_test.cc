@@ -136,7 +136,9 @@ TEST_F(ConformanceTest, CalendarTimes) {
                                     << " " << c.time.wHour);
     FILETIME out = {1, 1};
     EXPECT_EQ(c.valid, SystemTimeToFileTime(&c.time, &out) != FALSE);
-    if (c.valid) EXPECT_EQ(c.ticks, Ticks(out));
+    if (c.valid) {
+      EXPECT_EQ(c.ticks, Ticks(out));
+    }
   }
 }
 
