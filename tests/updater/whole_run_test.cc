@@ -342,6 +342,8 @@ TEST_F(WholeRunTest, EveryFailureOfEveryCall) {
           if (shown == 2) {
             EXPECT_EQ(installed_game::ToCp932(OutcomeText(expected.status)), g_boxes[1].text);
             EXPECT_EQ(OutcomeStyle(expected.status), g_boxes[1].style);
+            EXPECT_EQ(installed_game::ToCp932(kCaptionUtf8), g_boxes[1].caption);
+            EXPECT_TRUE(g_boxes[1].ownerless);
           }
         }
         for (int r = 1; r <= 3; ++r) {
