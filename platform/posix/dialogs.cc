@@ -12,7 +12,6 @@
 #include <cstdio>
 
 #include "internal.h"
-#include "platform/faults.h"
 
 namespace {
 
@@ -56,7 +55,6 @@ bool IsYes(const std::string& s) {
 }  // namespace
 
 int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT style) {
-  if (platform::faults::ShouldFail("MessageBoxA")) return 0;
   // Windows titles a box without a caption "Error".
   const std::string title = caption ? ToTerminal(caption) : "Error";
   std::printf("[MessageBox] caption=%s style=0x%x\n%s\n[/MessageBox]\n", title.c_str(), style,

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "internal.h"
-#include "platform/faults.h"
 
 namespace {
 
@@ -35,7 +34,6 @@ bool CopyBytes(int from, int to) {
 }  // namespace
 
 BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
-  if (platform::faults::ShouldFail("CopyFileA")) return FALSE;
   std::string src, dst;
   if (!ToHostPath(from, &src) || !ToHostPath(to, &dst)) return FALSE;
   // The source is read while others may keep reading or writing it; the
@@ -66,14 +64,12 @@ BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
 }
 
 BOOL WINAPI CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
-  if (platform::faults::ShouldFail("CreateDirectoryA")) return FALSE;
   std::string host;
   if (!ToHostPath(path, &host)) return FALSE;
   return mkdir(host.c_str(), 0777) == 0 ? TRUE : FALSE;
 }
 
 BOOL WINAPI SetFileAttributesA(LPCSTR path, DWORD attributes) {
-  if (platform::faults::ShouldFail("SetFileAttributesA")) return FALSE;
   std::string host;
   struct stat st;
   if (!ToHostPath(path, &host) || stat(host.c_str(), &st) != 0) return FALSE;
@@ -90,7 +86,6 @@ BOOL WINAPI SetFileAttributesA(LPCSTR path, DWORD attributes) {
 }
 
 DWORD WINAPI GetFileAttributesA(LPCSTR path) {
-  if (platform::faults::ShouldFail("GetFileAttributesA")) return INVALID_FILE_ATTRIBUTES;
   std::string host;
   struct stat st;
   if (!ToHostPath(path, &host) || stat(host.c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
@@ -98,7 +93,6 @@ DWORD WINAPI GetFileAttributesA(LPCSTR path) {
 }
 
 BOOL WINAPI DeleteFileA(LPCSTR path) {
-  if (platform::faults::ShouldFail("DeleteFileA")) return FALSE;
   std::string host;
   struct stat st;
   if (!ToHostPath(path, &host) || lstat(host.c_str(), &st) != 0) return FALSE;
@@ -114,14 +108,12 @@ BOOL WINAPI DeleteFileA(LPCSTR path) {
 }
 
 BOOL WINAPI RemoveDirectoryA(LPCSTR path) {
-  if (platform::faults::ShouldFail("RemoveDirectoryA")) return FALSE;
   std::string host;
   if (!ToHostPath(path, &host)) return FALSE;
   return rmdir(host.c_str()) == 0 ? TRUE : FALSE;
 }
 
 void WINAPI Sleep(DWORD milliseconds) {
-  if (platform::faults::ShouldFail("Sleep")) return;
   struct timespec left = {static_cast<time_t>(milliseconds / 1000),
                           static_cast<long>(milliseconds % 1000) * 1000000L};
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {

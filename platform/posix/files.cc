@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "internal.h"
-#include "platform/faults.h"
 
 namespace platform {
 namespace internal {
@@ -118,7 +117,6 @@ File* FindFile(HANDLE h) { return static_cast<File*>(platform::internal::Lookup(
 
 HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES,
                           DWORD disposition, DWORD flags, HANDLE) {
-  if (platform::faults::ShouldFail("CreateFileA")) return INVALID_HANDLE_VALUE;
   std::string host;
   if (!platform::internal::ToHostPath(path, &host)) return INVALID_HANDLE_VALUE;
   File* file = platform::internal::OpenFile(host, access, share, disposition, flags);
@@ -126,7 +124,6 @@ HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATT
 }
 
 BOOL WINAPI CloseHandle(HANDLE handle) {
-  if (platform::faults::ShouldFail("CloseHandle")) return FALSE;
   File* file = FindFile(handle);
   if (!file) return FALSE;
   platform::internal::CloseFile(file);
@@ -134,7 +131,6 @@ BOOL WINAPI CloseHandle(HANDLE handle) {
 }
 
 DWORD WINAPI GetFileSize(HANDLE handle, LPDWORD sizeHigh) {
-  if (platform::faults::ShouldFail("GetFileSize")) return INVALID_FILE_SIZE;
   File* file = FindFile(handle);
   struct stat st;
   if (!file || fstat(file->fd, &st) != 0) return INVALID_FILE_SIZE;
@@ -144,7 +140,6 @@ DWORD WINAPI GetFileSize(HANDLE handle, LPDWORD sizeHigh) {
 }
 
 DWORD WINAPI SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD method) {
-  if (platform::faults::ShouldFail("SetFilePointer")) return INVALID_SET_FILE_POINTER;
   File* file = FindFile(handle);
   if (!file) return INVALID_SET_FILE_POINTER;
   // With the upper half given the distance has 64 bits; alone, its 32 bits are signed.
@@ -177,13 +172,12 @@ DWORD WINAPI SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DW
 
 BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read,
                      LPOVERLAPPED overlapped) {
-  if (platform::faults::ShouldFail("ReadFile")) return FALSE;
   // Only synchronous I/O, which needs somewhere to report the count.
   if (overlapped || !read) return FALSE;
   *read = 0;
   File* file = FindFile(handle);
   if (!file || !(file->access & GENERIC_READ) || (!buffer && toRead > 0)) return FALSE;
-  const DWORD want = platform::faults::ShouldFail("ReadFile.short") ? toRead / 2 : toRead;
+  const DWORD want = toRead;
   auto* p = static_cast<char*>(buffer);
   DWORD done = 0;
   while (done < want) {
@@ -202,12 +196,11 @@ BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read,
 
 BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written,
                       LPOVERLAPPED overlapped) {
-  if (platform::faults::ShouldFail("WriteFile")) return FALSE;
   if (overlapped || !written) return FALSE;
   *written = 0;
   File* file = FindFile(handle);
   if (!file || !(file->access & GENERIC_WRITE) || (!buffer && toWrite > 0)) return FALSE;
-  const DWORD want = platform::faults::ShouldFail("WriteFile.short") ? toWrite / 2 : toWrite;
+  const DWORD want = toWrite;
   const auto* p = static_cast<const char*>(buffer);
   DWORD done = 0;
   while (done < want) {
@@ -229,26 +222,23 @@ BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD writ
 
 BOOL WINAPI GetFileTime(HANDLE handle, LPFILETIME creation, LPFILETIME access,
                         LPFILETIME lastWrite) {
-  if (platform::faults::ShouldFail("GetFileTime")) return FALSE;
   File* file = FindFile(handle);
   // Windows asks for GENERIC_READ here (GENERIC_WRITE carries no right to
   // read attributes).
   struct stat st;
   if (!file || !(file->access & GENERIC_READ) || fstat(file->fd, &st) != 0) return FALSE;
-  // The host keeps no creation time; the last-write time stands in for it.
-  if (creation) *creation = platform::internal::ToFileTime(st.st_mtim);
+  if (creation) *creation = platform::internal::CreationTimeOf(file->fd, nullptr, st);
   if (access) *access = platform::internal::ToFileTime(st.st_atim);
   if (lastWrite) *lastWrite = platform::internal::ToFileTime(st.st_mtim);
   return TRUE;
 }
 
-BOOL WINAPI SetFileTime(HANDLE handle, LPCFILETIME, LPCFILETIME access, LPCFILETIME lastWrite) {
-  if (platform::faults::ShouldFail("SetFileTime")) return FALSE;
+BOOL WINAPI SetFileTime(HANDLE handle, LPCFILETIME creation, LPCFILETIME access,
+                        LPCFILETIME lastWrite) {
   File* file = FindFile(handle);
   if (!file || !(file->access & GENERIC_WRITE)) return FALSE;
   // Null, or a time of zero, leaves that time as it is; all ones keeps it
-  // from changing through this handle from now on. The creation time has
-  // nowhere to go on the host and is dropped.
+  // from changing through this handle from now on.
   auto isZero = [](LPCFILETIME t) { return !t || (!t->dwLowDateTime && !t->dwHighDateTime); };
   auto isFreeze = [](LPCFILETIME t) {
     return t && t->dwLowDateTime == 0xFFFFFFFFu && t->dwHighDateTime == 0xFFFFFFFFu;
@@ -256,7 +246,11 @@ BOOL WINAPI SetFileTime(HANDLE handle, LPCFILETIME, LPCFILETIME access, LPCFILET
   auto invalid = [&](LPCFILETIME t) {
     return !isZero(t) && !isFreeze(t) && (t->dwHighDateTime & 0x80000000u);
   };
-  if (invalid(access) || invalid(lastWrite)) return FALSE;
+  if (invalid(creation) || invalid(access) || invalid(lastWrite)) return FALSE;
+  if (!isZero(creation) && !isFreeze(creation) &&
+      !platform::internal::SetCreationTime(file->fd, *creation)) {
+    return FALSE;
+  }
   struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
   if (!isZero(access) && !isFreeze(access)) times[0] = platform::internal::ToTimespec(*access);
   if (!isZero(lastWrite) && !isFreeze(lastWrite)) {

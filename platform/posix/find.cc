@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "internal.h"
-#include "platform/faults.h"
 
 namespace {
 
@@ -97,7 +96,6 @@ DWORD AttributesOf(const struct stat& st) {
 }  // namespace platform
 
 HANDLE WINAPI FindFirstFileA(LPCSTR path, LPWIN32_FIND_DATAA data) {
-  if (platform::faults::ShouldFail("FindFirstFileA")) return INVALID_HANDLE_VALUE;
   std::string host;
   if (!data || !platform::internal::ToHostPath(path, &host)) return INVALID_HANDLE_VALUE;
   const size_t slash = host.rfind('/');
@@ -122,8 +120,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR path, LPWIN32_FIND_DATAA data) {
   }
   std::memset(data, 0, sizeof *data);
   data->dwFileAttributes = platform::internal::AttributesOf(st);
-  // The host keeps no creation time; the last-write time stands in for it.
-  data->ftCreationTime = platform::internal::ToFileTime(st.st_mtim);
+  data->ftCreationTime = platform::internal::CreationTimeOf(-1, (dir + entry).c_str(), st);
   data->ftLastAccessTime = platform::internal::ToFileTime(st.st_atim);
   data->ftLastWriteTime = platform::internal::ToFileTime(st.st_mtim);
   if (!S_ISDIR(st.st_mode)) {
@@ -138,7 +135,6 @@ HANDLE WINAPI FindFirstFileA(LPCSTR path, LPWIN32_FIND_DATAA data) {
 }
 
 BOOL WINAPI FindClose(HANDLE handle) {
-  if (platform::faults::ShouldFail("FindClose")) return FALSE;
   Object* find = platform::internal::Lookup(handle, Kind::Find);
   if (!find) return FALSE;
   platform::internal::Unregister(find);

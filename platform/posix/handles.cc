@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "internal.h"
+#include "platform/live_objects.h"
 
 namespace platform {
 namespace internal {

@@ -85,6 +85,12 @@ constexpr int64_t kTicksPerSecond = 10000000;
 constexpr int64_t kUnixEpochTicks = 116444736000000000;  // 1970-01-01 in FILETIME ticks
 FILETIME ToFileTime(const struct timespec& ts);
 struct timespec ToTimespec(const FILETIME& ft);
+// A file's creation time: the one SetFileTime gave it, kept in an extended
+// attribute, else the birth time the host file system keeps, else (a host
+// that keeps neither) the last-write time. fd, or path when fd is -1.
+FILETIME CreationTimeOf(int fd, const char* path, const struct stat& st);
+// Keeps creation as the file's creation time. False when the host cannot.
+bool SetCreationTime(int fd, const FILETIME& creation);
 inline uint64_t Ticks(const FILETIME& ft) {
   return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }

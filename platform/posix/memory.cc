@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "internal.h"
-#include "platform/faults.h"
 
 namespace {
 
@@ -35,7 +34,6 @@ Global* Find(HGLOBAL mem) {
 }  // namespace
 
 HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) {
-  if (platform::faults::ShouldFail("GlobalAlloc")) return nullptr;
   if (!(flags & GMEM_MOVEABLE) || bytes == 0 || bytes >= kMaxBytes) return nullptr;
   auto* data = static_cast<unsigned char*>(std::malloc(bytes));
   if (!data) return nullptr;
@@ -48,7 +46,6 @@ HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) {
 }
 
 HGLOBAL WINAPI GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
-  if (platform::faults::ShouldFail("GlobalReAlloc")) return nullptr;
   Global* g = Find(mem);
   // Windows will not move a locked movable block.
   if (!g || g->locks > 0 || bytes == 0 || bytes >= kMaxBytes) return nullptr;
@@ -66,7 +63,6 @@ HGLOBAL WINAPI GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
 }
 
 LPVOID WINAPI GlobalLock(HGLOBAL mem) {
-  if (platform::faults::ShouldFail("GlobalLock")) return nullptr;
   Global* g = Find(mem);
   if (!g) return nullptr;
   ++g->locks;
@@ -74,7 +70,6 @@ LPVOID WINAPI GlobalLock(HGLOBAL mem) {
 }
 
 BOOL WINAPI GlobalUnlock(HGLOBAL mem) {
-  if (platform::faults::ShouldFail("GlobalUnlock")) return FALSE;
   Global* g = Find(mem);
   if (!g || g->locks == 0) return FALSE;
   --g->locks;
@@ -82,7 +77,6 @@ BOOL WINAPI GlobalUnlock(HGLOBAL mem) {
 }
 
 HGLOBAL WINAPI GlobalFree(HGLOBAL mem) {
-  if (platform::faults::ShouldFail("GlobalFree")) return mem;
   if (!mem) return nullptr;
   Global* g = Find(mem);
   if (!g) return mem;

@@ -6,7 +6,7 @@
 
 #include "host_setup.h"
 #include "internal.h"
-#include "platform/faults.h"
+#include "registry_file.h"
 
 namespace {
 
@@ -50,7 +50,6 @@ Key* FindKey(HKEY key) { return static_cast<Key*>(platform::internal::Lookup(key
 }  // namespace
 
 LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result) {
-  if (platform::faults::ShouldFail("RegOpenKeyExA")) return ERROR_ACCESS_DENIED;
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   std::string path;
@@ -76,7 +75,6 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY resul
 
 LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
                                 LPDWORD size) {
-  if (platform::faults::ShouldFail("RegQueryValueExA")) return ERROR_ACCESS_DENIED;
   if (reserved || (data && !size)) return ERROR_INVALID_PARAMETER;
   std::vector<RegistryValue> rootValues;
   const std::vector<RegistryValue>* values;
@@ -105,7 +103,6 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD
 }
 
 LSTATUS WINAPI RegCloseKey(HKEY key) {
-  if (platform::faults::ShouldFail("RegCloseKey")) return ERROR_INVALID_HANDLE;
   if (IsPredefined(key)) return ERROR_SUCCESS;
   Key* k = FindKey(key);
   if (!k) return ERROR_INVALID_HANDLE;

@@ -4,7 +4,6 @@
 // releasing, as on Windows, so neither is counted as an open handle.
 #include <cstdlib>
 
-#include "platform/faults.h"
 #include "platform/resource_table.h"
 #include "platform/win32.h"
 
@@ -58,7 +57,6 @@ const EmbeddedResource* Entry(const void* handle) {
 }  // namespace
 
 HRSRC WINAPI FindResourceA(HMODULE, LPCSTR name, LPCSTR type) {
-  if (platform::faults::ShouldFail("FindResourceA")) return nullptr;
   const Key n = ParseKey(name);
   const Key t = ParseKey(type);
   // The language is not compared: the first entry in any language wins.
@@ -71,18 +69,15 @@ HRSRC WINAPI FindResourceA(HMODULE, LPCSTR name, LPCSTR type) {
 }
 
 DWORD WINAPI SizeofResource(HMODULE, HRSRC res) {
-  if (platform::faults::ShouldFail("SizeofResource")) return 0;
   const EmbeddedResource* r = Entry(res);
   return r ? r->size : 0;
 }
 
 HGLOBAL WINAPI LoadResource(HMODULE, HRSRC res) {
-  if (platform::faults::ShouldFail("LoadResource")) return nullptr;
   return const_cast<EmbeddedResource*>(Entry(res));
 }
 
 LPVOID WINAPI LockResource(HGLOBAL res) {
-  if (platform::faults::ShouldFail("LockResource")) return nullptr;
   const EmbeddedResource* r = Entry(res);
   // Resource bytes are read-only, as in a mapped image.
   return r ? const_cast<unsigned char*>(r->data) : nullptr;

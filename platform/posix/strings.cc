@@ -3,16 +3,11 @@
 // detect.
 #include <cstring>
 
-#include "platform/faults.h"
 #include "platform/win32.h"
 
-int WINAPI lstrlenA(LPCSTR s) {
-  if (platform::faults::ShouldFail("lstrlenA")) return 0;
-  return s ? static_cast<int>(std::strlen(s)) : 0;
-}
+int WINAPI lstrlenA(LPCSTR s) { return s ? static_cast<int>(std::strlen(s)) : 0; }
 
 LPSTR WINAPI lstrcpyA(LPSTR to, LPCSTR from) {
-  if (platform::faults::ShouldFail("lstrcpyA")) return nullptr;
   if (!to || !from) return nullptr;
   // memmove: callers may copy a string onto itself.
   std::memmove(to, from, std::strlen(from) + 1);
@@ -20,7 +15,6 @@ LPSTR WINAPI lstrcpyA(LPSTR to, LPCSTR from) {
 }
 
 LPSTR WINAPI lstrcatA(LPSTR to, LPCSTR from) {
-  if (platform::faults::ShouldFail("lstrcatA")) return nullptr;
   if (!to || !from) return nullptr;
   const size_t n = std::strlen(to);
   std::memmove(to + n, from, std::strlen(from) + 1);

@@ -1,8 +1,10 @@
 // FILETIME: 100 ns ticks since 1601-01-01 UTC, proleptic Gregorian calendar.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 
 #include "internal.h"
-#include "platform/faults.h"
 
 namespace platform {
 namespace internal {
@@ -104,7 +106,6 @@ using platform::internal::Ticks;
 }  // namespace
 
 BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* system, LPFILETIME file) {
-  if (platform::faults::ShouldFail("SystemTimeToFileTime")) return FALSE;
   if (!system || !file) return FALSE;
   const SYSTEMTIME& s = *system;
   // wDayOfWeek is ignored, as Windows ignores it.
@@ -121,7 +122,6 @@ BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* system, LPFILETIME file) {
 }
 
 BOOL WINAPI FileTimeToSystemTime(const FILETIME* file, LPSYSTEMTIME system) {
-  if (platform::faults::ShouldFail("FileTimeToSystemTime")) return FALSE;
   if (!file || !system) return FALSE;
   if (file->dwHighDateTime & 0x80000000u) return FALSE;
   const int64_t ticks = static_cast<int64_t>(Ticks(*file));
@@ -145,11 +145,38 @@ BOOL WINAPI FileTimeToSystemTime(const FILETIME* file, LPSYSTEMTIME system) {
 }
 
 BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* local, LPFILETIME utc) {
-  if (platform::faults::ShouldFail("LocalFileTimeToFileTime")) return FALSE;
   return Shift(local, -CurrentBias(), utc);
 }
 
 BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* utc, LPFILETIME local) {
-  if (platform::faults::ShouldFail("FileTimeToLocalFileTime")) return FALSE;
   return Shift(utc, CurrentBias(), local);
 }
+
+namespace platform {
+namespace internal {
+namespace {
+constexpr char kCreationAttribute[] = "user.plovik.creation";
+}  // namespace
+
+FILETIME CreationTimeOf(int fd, const char* path, const struct stat& st) {
+  uint64_t ticks = 0;
+  const ssize_t kept = fd >= 0 ? fgetxattr(fd, kCreationAttribute, &ticks, sizeof ticks)
+                               : getxattr(path, kCreationAttribute, &ticks, sizeof ticks);
+  if (kept == sizeof ticks) return FromTicks(ticks);
+  struct statx born;
+  const int found = fd >= 0 ? statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &born)
+                            : statx(AT_FDCWD, path, 0, STATX_BTIME, &born);
+  if (found == 0 && (born.stx_mask & STATX_BTIME) != 0) {
+    const struct timespec birth = {born.stx_btime.tv_sec, born.stx_btime.tv_nsec};
+    return ToFileTime(birth);
+  }
+  return ToFileTime(st.st_mtim);
+}
+
+bool SetCreationTime(int fd, const FILETIME& creation) {
+  const uint64_t ticks = Ticks(creation);
+  return fsetxattr(fd, kCreationAttribute, &ticks, sizeof ticks, 0) == 0;
+}
+
+}  // namespace internal
+}  // namespace platform

@@ -214,20 +214,20 @@ TEST_F(FilesTest, AccessIsCheckedOnEveryTransfer) {
 
 TEST_F(FilesTest, ShortTransfersMoveHalfAndSucceed) {
   HANDLE h = Open("short.dat", R | W, 0, CREATE_ALWAYS);
-  platform::faults::Arm("WriteFile.short");
+  seam::Fail("WriteFile.short");
   DWORD n = 0;
   EXPECT_EQ(WriteFile(h, "0123456789", 10, &n, nullptr), TRUE);
   EXPECT_EQ(n, 5u);
-  EXPECT_EQ(platform::faults::Hits("WriteFile.short"), 1);
+  EXPECT_EQ(seam::Hits("WriteFile.short"), 1);
   EXPECT_EQ(Write(h, "56789"), 5u) << "the next write is whole again";
 
   SetFilePointer(h, 0, nullptr, FILE_BEGIN);
-  platform::faults::Arm("ReadFile.short");
+  seam::Fail("ReadFile.short");
   char buffer[10];
   EXPECT_EQ(ReadFile(h, buffer, 7, &n, nullptr), TRUE);
   EXPECT_EQ(n, 3u) << "strictly fewer than asked";
   EXPECT_EQ(std::string(buffer, 3), "012");
-  EXPECT_EQ(platform::faults::Hits("ReadFile.short"), 1);
+  EXPECT_EQ(seam::Hits("ReadFile.short"), 1);
   EXPECT_EQ(CloseHandle(h), TRUE);
   EXPECT_EQ(ReadHostFile(dir_.Host("short.dat")), "0123456789");
 }
@@ -262,18 +262,27 @@ TEST_F(FilesTest, FileTimesRoundTripAndStayPinned) {
   const uint64_t written = 126256467060000000 + 7891234;  // 2001-02-03 04:05:06.7891234
   const uint64_t accessed = 130000000000000000;
   const FILETIME w = Ft(written), a = Ft(accessed);
-  EXPECT_EQ(SetFileTime(h, nullptr, &a, &w), TRUE);
   FILETIME creation, access, lastWrite;
+  EXPECT_EQ(GetFileTime(h, &creation, nullptr, nullptr), TRUE);
+  const uint64_t created = Ticks(creation);
+  EXPECT_EQ(SetFileTime(h, nullptr, &a, &w), TRUE);
   EXPECT_EQ(GetFileTime(h, &creation, &access, &lastWrite), TRUE);
   EXPECT_EQ(Ticks(lastWrite), written);
   EXPECT_EQ(Ticks(access), accessed);
-  EXPECT_EQ(Ticks(creation), written) << "creation is reported as the last write";
+  EXPECT_EQ(Ticks(creation), created) << "the creation time is kept apart";
+  const uint64_t recreated = 120000000000000000;
+  const FILETIME c = Ft(recreated);
+  EXPECT_EQ(SetFileTime(h, &c, nullptr, nullptr), TRUE);
+  EXPECT_EQ(GetFileTime(h, &creation, &access, &lastWrite), TRUE);
+  EXPECT_EQ(Ticks(creation), recreated);
+  EXPECT_EQ(Ticks(access), accessed);
+  EXPECT_EQ(Ticks(lastWrite), written);
 
   // A later write through the same handle keeps the time that was set.
   Write(h, "data");
   const FILETIME zero = {0, 0};
   EXPECT_EQ(SetFileTime(h, nullptr, nullptr, &zero), TRUE) << "zero leaves the time";
-  EXPECT_EQ(SetFileTime(h, &w, nullptr, nullptr), TRUE) << "creation has nowhere to go";
+  EXPECT_EQ(SetFileTime(h, &w, nullptr, nullptr), TRUE) << "creation only";
   EXPECT_EQ(GetFileTime(h, nullptr, nullptr, &lastWrite), TRUE);
   EXPECT_EQ(Ticks(lastWrite), written);
   const FILETIME highBit = {0, 0x80000000u};

@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "platform/faults.h"
+#include "platform/live_objects.h"
+#include "tests/seam/seam.h"
 #include "platform/win32.h"
 
 namespace platform_test {
@@ -52,7 +53,7 @@ class LayerTest : public ::testing::Test {
   void TearDown() override;
 
  private:
-  platform::faults::ScopedFaults faults_;
+  seam::Scope faults_;
   int handles_ = 0;
   int globals_ = 0;
 };

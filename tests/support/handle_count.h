@@ -1,5 +1,6 @@
-// Platform objects the process holds open right now, so that a test can
-// assert that an operation left none behind.
+// Platform objects opened through the seam and toolkit objects made and not
+// yet given back, so that a test can assert that an operation left none
+// behind.
 #pragma once
 
 namespace testing_support {

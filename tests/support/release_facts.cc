@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 
 namespace release_facts {
+// tests/fixture/release.json, compiled in so that the tests read it under
+// Wine as well (release_fixture.cc, made by the build).
+extern const char kReleaseFixture[];
+
 namespace {
 
 struct Facts {
@@ -17,12 +20,7 @@ struct Facts {
 };
 
 Facts Load() {
-  std::ifstream in(PLOVIK_RELEASE_FIXTURE);
-  if (!in) {
-    std::fprintf(stderr, "cannot read %s\n", PLOVIK_RELEASE_FIXTURE);
-    std::abort();
-  }
-  const nlohmann::json json = nlohmann::json::parse(in);
+  const nlohmann::json json = nlohmann::json::parse(kReleaseFixture);
   Facts facts;
   facts.caption = json.at("caption");
   facts.key = json.at("key");

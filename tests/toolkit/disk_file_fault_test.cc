@@ -4,16 +4,16 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/faults.h"
+#include "tests/seam/seam.h"
 #include "tests/toolkit/disk_file_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using platform::faults::Arm;
-using platform::faults::Calls;
-using platform::faults::Hits;
-using platform::faults::Repeat;
+using seam::Calls;
+using seam::Fail;
+using seam::Hits;
+using seam::Repeat;
 using testing_support::Bytes;
 using testing_support::Sequence;
 
@@ -24,10 +24,10 @@ class DiskFileFaultTest : public DiskFileTest {
   void SetUp() override {
     DiskFileTest::SetUp();
     BindTo("ten.bin", Sequence(10));
-    platform::faults::Reset();
+    seam::Reset();
   }
   void TearDown() override {
-    platform::faults::Reset();
+    seam::Reset();
     DiskFileTest::TearDown();
   }
 };
@@ -44,10 +44,10 @@ TEST_F(DiskFileFaultTest, OpenFailures) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.fault) + (c.forWriting ? " (writing)" : " (reading)"));
-    platform::faults::Reset();
+    seam::Reset();
     ASSERT_TRUE(file->Open(dir.PathOf("ten.bin").c_str(), false));
     ASSERT_TRUE(file->SetPos(3));
-    Arm(c.fault);
+    Fail(c.fault);
     EXPECT_FALSE(file->Open(dir.PathOf("ten.bin").c_str(), c.forWriting));
     EXPECT_EQ(1, Hits(c.fault));
     EXPECT_STREQ("", file->GetName());
@@ -61,7 +61,7 @@ TEST_F(DiskFileFaultTest, PathsTooLongNeverReachTheDisk) {
   EXPECT_FALSE(file->Open(tooLong.c_str(), true));
   EXPECT_FALSE(file->Open(tooLong.c_str(), false));
   ASSERT_TRUE(file->Open(dir.PathOf("ten.bin").c_str(), false));
-  platform::faults::Reset();
+  seam::Reset();
   EXPECT_FALSE(file->CopyTo(tooLong.c_str()));
   MemBlock* shortStamp = StampOf(kStamp, 15);
   EXPECT_FALSE(file->SetTime(shortStamp));
@@ -79,8 +79,8 @@ TEST_F(DiskFileFaultTest, GetSizeFailures) {
   } cases[] = {{"FindFirstFileA", 0}, {"CreateFileA", 0}, {"GetFileSize", -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
-    platform::faults::Reset();
-    Arm(c.fault);
+    seam::Reset();
+    Fail(c.fault);
     EXPECT_EQ(c.expected, file->GetSize());
     EXPECT_EQ(1, Hits(c.fault));
   }
@@ -91,9 +91,9 @@ TEST_F(DiskFileFaultTest, SetTimeFailuresLeaveTheTimeAlone) {
   for (const char* fault : {"FindFirstFileA", "CreateFileA", "SystemTimeToFileTime",
                             "LocalFileTimeToFileTime", "SetFileTime"}) {
     SCOPED_TRACE(fault);
-    platform::faults::Reset();
+    seam::Reset();
     MemBlock* stamp = StampOf(kStamp);
-    Arm(fault);
+    Fail(fault);
     EXPECT_FALSE(file->SetTime(stamp));
     EXPECT_EQ(1, Hits(fault));
     EXPECT_EQ(before, fs::last_write_time(dir.HostPath("ten.bin")));
@@ -106,12 +106,12 @@ TEST_F(DiskFileFaultTest, GetTimeFailuresLeaveNoBlock) {
        {"FindFirstFileA", "CreateFileA", "GetFileTime", "FileTimeToLocalFileTime", "new",
         "GlobalAlloc", "FileTimeToSystemTime"}) {
     SCOPED_TRACE(fault);
-    platform::faults::Reset();
-    const int globals = platform::LiveGlobalCount();
-    Arm(fault);
+    seam::Reset();
+    const int globals = seam::LiveHandles();
+    Fail(fault);
     EXPECT_EQ(nullptr, file->GetTime());
     EXPECT_EQ(1, Hits(fault));
-    EXPECT_EQ(globals, platform::LiveGlobalCount());
+    EXPECT_EQ(globals, seam::LiveHandles());
   }
 }
 
@@ -119,20 +119,20 @@ TEST_F(DiskFileFaultTest, ReadFailuresKeepTheOffset) {
   for (const char* fault :
        {"FindFirstFileA", "CreateFileA", "SetFilePointer", "new", "GlobalAlloc", "ReadFile"}) {
     SCOPED_TRACE(fault);
-    platform::faults::Reset();
+    seam::Reset();
     ASSERT_TRUE(file->SetPos(2));
-    const int globals = platform::LiveGlobalCount();
-    Arm(fault);
+    const int globals = seam::LiveHandles();
+    Fail(fault);
     EXPECT_EQ(nullptr, file->Read(6));
     EXPECT_EQ(1, Hits(fault));
     EXPECT_EQ(2, file->GetPos());
-    EXPECT_EQ(globals, platform::LiveGlobalCount());
+    EXPECT_EQ(globals, seam::LiveHandles());
   }
 }
 
 TEST_F(DiskFileFaultTest, ShortReadFailsButKeepsTheBytesRead) {
   ASSERT_TRUE(file->SetPos(2));
-  Arm("ReadFile.short");
+  Fail("ReadFile.short");
   EXPECT_EQ(nullptr, file->Read(6));
   EXPECT_EQ(1, Hits("ReadFile.short"));
   EXPECT_EQ(5, file->GetPos());  // half of the 6 bytes arrived
@@ -141,10 +141,10 @@ TEST_F(DiskFileFaultTest, ShortReadFailsButKeepsTheBytesRead) {
 TEST_F(DiskFileFaultTest, WriteFailures) {
   for (const char* fault : {"FindFirstFileA", "CreateFileA", "SetFilePointer", "WriteFile"}) {
     SCOPED_TRACE(fault);
-    platform::faults::Reset();
+    seam::Reset();
     ASSERT_TRUE(file->SetPos(4));
     MemBlock* block = BlockOf(Sequence(4, 200));
-    Arm(fault);
+    Fail(fault);
     EXPECT_FALSE(file->Write(block));
     EXPECT_EQ(1, Hits(fault));
     EXPECT_EQ(4, file->GetPos());
@@ -156,7 +156,7 @@ TEST_F(DiskFileFaultTest, WriteFailures) {
 TEST_F(DiskFileFaultTest, ShortWriteFailsButKeepsTheBytesWritten) {
   ASSERT_TRUE(file->SetPos(20));  // moved back to the end first
   MemBlock* block = BlockOf(Sequence(8, 200));
-  Arm("WriteFile.short");
+  Fail("WriteFile.short");
   EXPECT_FALSE(file->Write(block));
   EXPECT_EQ(1, Hits("WriteFile.short"));
   EXPECT_EQ(14, file->GetPos());
@@ -177,10 +177,10 @@ TEST_F(DiskFileFaultTest, WriteTakesOneProbeOneOpenOneWrite) {
 }
 
 TEST_F(DiskFileFaultTest, CopyToFailures) {
-  Arm("FindFirstFileA");
+  Fail("FindFirstFileA");
   EXPECT_FALSE(file->CopyTo(dir.PathOf("copy.bin").c_str()));
   EXPECT_EQ(1, Hits("FindFirstFileA"));
-  Arm("CopyFileA");
+  Fail("CopyFileA");
   EXPECT_FALSE(file->CopyTo(dir.PathOf("copy.bin").c_str()));
   EXPECT_EQ(1, Hits("CopyFileA"));
   EXPECT_FALSE(dir.Exists("copy.bin"));
@@ -189,31 +189,31 @@ TEST_F(DiskFileFaultTest, CopyToFailures) {
   ASSERT_TRUE(file->Open(dir.PathOf("ten.bin").c_str(), true));
   fs::remove(dir.HostPath("ten.bin"));
   fs::create_directory(dir.HostPath("ten.bin"));
-  Arm("CreateDirectoryA");
+  Fail("CreateDirectoryA");
   EXPECT_FALSE(file->CopyTo(dir.PathOf("made").c_str()));
   EXPECT_EQ(1, Hits("CreateDirectoryA"));
-  Arm("SetFileAttributesA");
+  Fail("SetFileAttributesA");
   EXPECT_TRUE(file->CopyTo(dir.PathOf("made").c_str()));
   EXPECT_EQ(1, Hits("SetFileAttributesA"));
   EXPECT_TRUE(fs::is_directory(dir.HostPath("made")));
 }
 
 TEST_F(DiskFileFaultTest, DeleteRetriesFiftyTimesTenMilliseconds) {
-  Arm("DeleteFileA", 1, Repeat::FromThenOn);
+  Fail("DeleteFileA", 1, Repeat::FromThenOn);
   EXPECT_FALSE(file->Delete());
   EXPECT_EQ(50, Hits("DeleteFileA"));
   EXPECT_EQ(50, Calls("Sleep"));
   EXPECT_EQ(1, Calls("FindFirstFileA"));  // the probe is not repeated
   EXPECT_TRUE(dir.Exists("ten.bin"));
 
-  platform::faults::Reset();
-  Arm("DeleteFileA", 1, Repeat::Once);
+  seam::Reset();
+  Fail("DeleteFileA", 1, Repeat::Once);
   EXPECT_TRUE(file->Delete());
   EXPECT_EQ(1, Hits("DeleteFileA"));
   EXPECT_EQ(1, Calls("Sleep"));
   EXPECT_FALSE(dir.Exists("ten.bin"));
 
-  platform::faults::Reset();
+  seam::Reset();
   EXPECT_FALSE(file->Delete());  // nothing there: no attempt, no wait
   EXPECT_EQ(0, Calls("DeleteFileA"));
   EXPECT_EQ(0, Calls("Sleep"));

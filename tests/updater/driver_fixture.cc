@@ -14,14 +14,6 @@
 
 namespace fs = std::filesystem;
 
-testing_support::Bytes TestPayload(int row) {
-  // The same rule that made the program's payload files (CMakeLists.txt).
-  const size_t sizes[] = {40, 10, 3000};
-  testing_support::Bytes bytes(sizes[row - 1]);
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 7 + row) % 251);
-  return bytes;
-}
-
 time_t LocalStampToUtc(int year, int month, int day, int hour, int minute, int second) {
   std::tm local{};
   local.tm_year = year - 1900;

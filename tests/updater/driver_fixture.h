@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/scratch_dir.h"
+#include "tests/updater/expected.h"
 
 struct ShownBox {
   std::string caption;  // UTF-8
@@ -22,9 +23,6 @@ struct RunResult {
   int exitCode = -1;
   std::vector<ShownBox> boxes;
 };
-
-// The payloads carried by the driver test program.
-testing_support::Bytes TestPayload(int row);
 
 // Expected last-write time of a stamp read as local time, in seconds since
 // 1970 UTC, computed with the C library.

@@ -2,7 +2,7 @@
 // with the platform's faults injected where it would not fail by itself.
 #include <filesystem>
 
-#include "platform/faults.h"
+#include "tests/seam/seam.h"
 #include "tests/support/handle_count.h"
 #include "tests/support/release_facts.h"
 #include "tests/updater/driver_fixture.h"
@@ -10,10 +10,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::faults::Arm;
-using platform::faults::Calls;
-using platform::faults::Hits;
-using platform::faults::Repeat;
+using seam::Calls;
+using seam::Fail;
+using seam::Hits;
+using seam::Repeat;
 
 const char kScript[] = "Game/PLOVIK.vqs";
 const char kFirstLibrary[] = "Game/DLL/Brisel2.dll";
@@ -75,7 +75,7 @@ TEST_F(DriverRunTest, AllRowsDoneAndASecondRunAgrees) {
 
 TEST_F(DriverRunTest, ReadsTheKeyTwiceWithFullAccess) {
   WriteRegistry({kGameValue, kDllValue});
-  platform::faults::ScopedFaults faults;
+  seam::Scope faults;
   ExpectBoxes(Run(), "done");
   EXPECT_EQ(2, Calls("RegOpenKeyExA"));
   EXPECT_EQ(2, Calls("RegQueryValueExA"));
@@ -88,7 +88,7 @@ TEST_F(DriverRunTest, AnythingButYesTouchesNothing) {
   const std::string before = Snapshot();
   for (const char* answers : {"n\n", "", "no\n"}) {
     SCOPED_TRACE(answers);
-    platform::faults::ScopedFaults faults;
+    seam::Scope faults;
     const RunResult run = Run(answers);
     EXPECT_EQ(0, run.exitCode);
     ASSERT_EQ(1u, run.boxes.size());
@@ -101,8 +101,8 @@ TEST_F(DriverRunTest, AnythingButYesTouchesNothing) {
 TEST_F(DriverRunTest, ABoxThatCannotBeShownCountsAsNo) {
   WriteRegistry({kGameValue, kDllValue});
   const std::string before = Snapshot();
-  platform::faults::ScopedFaults faults;
-  Arm("MessageBoxA");
+  seam::Scope faults;
+  Fail("MessageBoxA");
   const RunResult run = Run("y\n");
   EXPECT_EQ(1, Hits("MessageBoxA"));
   EXPECT_EQ(0, run.exitCode);
@@ -114,7 +114,7 @@ TEST_F(DriverRunTest, ABoxThatCannotBeShownCountsAsNo) {
 TEST_F(DriverRunTest, KeyMissing) {
   WriteRegistry({}, false);
   const std::string before = Snapshot();
-  platform::faults::ScopedFaults faults;
+  seam::Scope faults;
   ExpectBoxes(Run(), "not_installed");
   EXPECT_EQ(before, Snapshot());
   EXPECT_EQ(0, Calls("FindResourceA"));  // the key is opened before the first payload
@@ -151,8 +151,8 @@ TEST_F(DriverRunTest, FailureTable) {
     SCOPED_TRACE(c.what);
     WriteRegistry({kGameValue, kDllValue});
     for (const char* name : {kScript, kFirstLibrary, kSecondLibrary}) dir.WriteFile(name, oldBytes);
-    platform::faults::ScopedFaults faults;
-    Arm(c.fault, c.nth);
+    seam::Scope faults;
+    Fail(c.fault, c.nth);
     ExpectBoxes(Run(), c.outcome);
     EXPECT_EQ(1, Hits(c.fault));
     const char* names[] = {kScript, kFirstLibrary, kSecondLibrary};
@@ -198,13 +198,11 @@ TEST_F(DriverRunTest, UnsetTimesAndUnresizableBlocksDoNotStopTheRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteRegistry({kGameValue, kDllValue});
-    platform::faults::ScopedFaults faults;
-    Arm(c.fault, c.nth);
+    seam::Scope faults;
+    Fail(c.fault, c.nth);
     const time_t started = time(nullptr);
     ExpectBoxes(Run(), "done");
     EXPECT_EQ(1, Hits(c.fault));
-    // A key whose closing was refused stays open in the platform's books.
-    if (std::string(c.fault) == "RegCloseKey") ++handlesBefore;
     const char* names[] = {kScript, kFirstLibrary, kSecondLibrary};
     for (int row = 1; row <= 3; ++row) {
       EXPECT_EQ(TestPayload(row), Game(names[row - 1]));
@@ -221,8 +219,8 @@ TEST_F(DriverRunTest, ObjectsThatCannotBeMadeEndTheRunQuietly) {
   WriteRegistry({kGameValue, kDllValue});
   const std::string before = Snapshot();
   for (int nth : {1, 2}) {
-    platform::faults::ScopedFaults faults;
-    Arm("new", nth);
+    seam::Scope faults;
+    Fail("new", nth);
     const RunResult run = Run();
     EXPECT_EQ(1, Hits("new"));
     EXPECT_EQ(0, run.exitCode);

@@ -14,6 +14,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from pylib import facts, registry  # noqa: E402
 from pylib.scratch import scratch_dir  # noqa: E402
 
+# --memcheck: every run under valgrind, which fails it (exit 99) on any
+# memory error and on any byte definitely or indirectly lost.
+MEMCHECK = ["valgrind", "-q", "--error-exitcode=99", "--leak-check=full",
+            "--show-leak-kinds=definite,indirect", "--errors-for-leak-kinds=definite,indirect"]
+WRAPPER = MEMCHECK if sys.argv[1] == "--memcheck" and sys.argv.pop(1) else []
 PROGRAM = sys.argv.pop(1)
 PAYLOADS = sys.argv.pop(1)
 
@@ -45,8 +50,9 @@ class LinuxProgram(unittest.TestCase):
         with open(path, "wb") as f:
             f.write(registry.reg_file([] if values is None else [(KEY, values)]))
         env = dict(os.environ, TZ="Asia/Tokyo", PLOVIK_DRIVE_C=self.root, PLOVIK_REGISTRY=path)
-        done = subprocess.run([PROGRAM], input=answer.encode(), env=env, capture_output=True,
-                              timeout=60)
+        done = subprocess.run(WRAPPER + [PROGRAM], input=answer.encode(), env=env,
+                              capture_output=True, timeout=300)
+        self.assertNotIn("==", done.stderr.decode("utf-8", "replace"), "valgrind's report")
         boxes = [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode("utf-8"))]
         return done.returncode, boxes
 

@@ -57,6 +57,9 @@ typedef struct _OVERLAPPED* LPOVERLAPPED;
 #define IS_INTRESOURCE(r) ((reinterpret_cast<ULONG_PTR>(r) >> 16) == 0)
 #define MAKEINTRESOURCEA(i) (reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
 
+// The functions have C linkage, as on Windows.
+extern "C" {
+
 // Global memory.
 #define GMEM_FIXED 0x0000
 #define GMEM_MOVEABLE 0x0002
@@ -210,3 +213,5 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
 
 // The program's entry point; the layer's main() calls it.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
+
+}  // extern "C"

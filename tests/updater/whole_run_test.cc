@@ -1,0 +1,439 @@
+// The driver's whole run in this process, natively and under Wine: every
+// platform call it makes, in order, against a table written from the
+// design; then the same run with each failable call failed at each of its
+// invocations, once and from then on, each case checked against what that
+// table says the failure must lead to.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/seam/seam.h"
+#include "tests/support/release_facts.h"
+#include "tests/updater/expected.h"
+#include "tests/updater/installed_game.h"
+#include "updater/target_path.h"
+#include "updater/update_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Bytes;
+
+// What failing one call of the run leads to.
+enum class Effect {
+  None,           // the run goes on as if nothing happened
+  Quiet,          // the run ends before anything is asked or touched: no box
+  Unstamped,      // the run goes on; the row's file keeps the time of writing
+  EndsUntouched,  // the run ends with the step's status; the row's file as it was
+  EndsEmptied,    // ... the row's file emptied by its opening, or a prefix written
+};
+enum class Status { Done, PackageBroken, WriteFailed, NotInstalled };
+
+struct Step {
+  std::string name;
+  std::string call;  // as the seam records it; empty for faults with no call
+  int row;           // 0: not in a row
+  Effect effect;
+  Status status;
+};
+
+// Text as the seam records it: printable ASCII as it is, other bytes \xNN.
+std::string Quoted(const std::string& bytes) {
+  std::string text = "\"";
+  for (unsigned char byte : bytes) {
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+    text += (byte >= 0x20 && byte < 0x7F) ? std::string(1, static_cast<char>(byte)) : escaped;
+  }
+  return text + "\"";
+}
+
+struct Row {
+  std::string type;
+  int id;
+  std::string value;
+  std::string file;  // under the game directory
+};
+// The release's rows, with the library directory the test's key names.
+const std::vector<Row>& Rows() {
+  static const std::vector<Row> rows = [] {
+    std::vector<Row> made;
+    for (const release_facts::Payload& p : release_facts::Payloads()) {
+      made.push_back({p.type, p.id, p.value,
+                      "\\Game\\" + std::string(p.value.empty() ? "" : "DLL\\") + p.file});
+    }
+    return made;
+  }();
+  return rows;
+}
+
+std::string StyleText(const char* box) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", release_facts::BoxNamed(box).style);
+  return text;
+}
+
+// The run's calls, from the design: the driver's sequence, each toolkit
+// operation's own, and the three kinds of opening.
+class RunTable {
+ public:
+  explicit RunTable(const std::string& root) : root_(root) {
+    Fault("new", 0, Effect::Quiet);  // the DiskFile
+    Fault("new", 0, Effect::Quiet);  // the ResLoader
+    Box(kConfirmUtf8, StyleText("confirm"), Effect::Quiet);
+    for (int r = 1; r <= 3; ++r) AddRow(r);
+    Box(kDoneUtf8, StyleText("done"), Effect::None);
+  }
+  const std::vector<Step>& Steps() const { return steps_; }
+
+ private:
+  std::string Named() { return "#" + std::to_string(++alias_); }
+  void Call(const std::string& name, const std::string& arguments, int row, Effect effect,
+            Status status = Status::Done) {
+    steps_.push_back({name, name + "(" + arguments + ")", row, effect, status});
+  }
+  void Fault(const std::string& name, int row, Effect effect, Status status = Status::Done) {
+    steps_.push_back({name, "", row, effect, status});
+  }
+  void Box(const char* utf8, const std::string& style, Effect effect) {
+    Call("MessageBoxA",
+         "null, " + Quoted(installed_game::ToCp932(utf8)) + ", " +
+             Quoted(installed_game::ToCp932(kCaptionUtf8)) + ", " + style,
+         0, effect);
+  }
+  void AddRow(int r) {
+    const Row& row = Rows()[r - 1];
+    const std::string path = Quoted(root_ + row.file);
+    const std::string size = Hex(TestPayload(r).size());
+    const Effect packageBroken = Effect::EndsUntouched;
+    if (r <= 2) {  // each directory value is read before its first row
+      const std::string key = Named();
+      const std::string keyPath = Quoted(installed_game::ToCp932(release_facts::KeyPath()));
+      Call("RegOpenKeyExA", "HKCU, " + keyPath + ", 0x0, 0xF003F, &", r, Effect::EndsUntouched,
+           Status::NotInstalled);
+      Call("RegQueryValueExA", key + ", " + Quoted(row.value) + ", null, null, &, &", r,
+           Effect::EndsUntouched, Status::NotInstalled);
+      Call("RegCloseKey", key, r, Effect::None);
+    }
+    // Load: the resource, a new block, its storage.
+    const std::string resource = Named();
+    Call("FindResourceA", "null, " + std::to_string(row.id) + ", " + Quoted(row.type), r,
+         packageBroken, Status::PackageBroken);
+    Call("SizeofResource", "null, " + resource, r, packageBroken, Status::PackageBroken);
+    const std::string loaded = Named();
+    Call("LoadResource", "null, " + resource, r, packageBroken, Status::PackageBroken);
+    Call("LockResource", loaded, r, packageBroken, Status::PackageBroken);
+    Fault("new", r, packageBroken, Status::PackageBroken);
+    const std::string memory = Named();
+    Call("GlobalAlloc", "0x42, " + size, r, packageBroken, Status::PackageBroken);
+    Call("GlobalLock", memory, r, packageBroken, Status::PackageBroken);
+    // Open for writing: the creating open, closed at once.
+    const std::string created = Named();
+    Call("CreateFileA", path + ", 0x40000000, 0x1, null, 0x2, 0x80000080, null", r,
+         Effect::EndsUntouched, Status::WriteFailed);
+    Call("CloseHandle", created, r, Effect::None);
+    // Write: probe, updating open, size, seek, one WriteFile, close.
+    const Effect emptied = Effect::EndsEmptied;
+    const std::string probe = Named();
+    Call("FindFirstFileA", path + ", &", r, emptied, Status::WriteFailed);
+    Call("FindClose", probe, r, Effect::None);
+    const std::string updated = Named();
+    Call("CreateFileA", path + ", 0x40000000, 0x1, null, 0x3, 0x80000080, null", r, emptied,
+         Status::WriteFailed);
+    Call("GetFileSize", updated + ", null", r, Effect::None);
+    Call("SetFilePointer", updated + ", 0, null, 0x0", r, emptied, Status::WriteFailed);
+    Call("WriteFile", updated + ", &, " + size + ", &, null", r, emptied, Status::WriteFailed);
+    Fault("WriteFile.short", r, emptied, Status::WriteFailed);
+    Call("CloseHandle", updated, r, Effect::None);
+    // ReAlloc to 16 bytes: a payload shorter than the stamp that cannot
+    // grow keeps its time; a longer one takes the stamp in its first bytes.
+    Call("GlobalUnlock", memory, r, Effect::None);
+    const std::string resized = Named();
+    Call("GlobalReAlloc", memory + ", 0x10, 0x42", r,
+         TestPayload(r).size() < 16 ? Effect::Unstamped : Effect::None);
+    Call("GlobalLock", resized, r, Effect::Unstamped);
+    // SetTime: probe, updating open, local time to UTC, last-write slot only.
+    const std::string timeProbe = Named();
+    Call("FindFirstFileA", path + ", &", r, Effect::Unstamped);
+    Call("FindClose", timeProbe, r, Effect::None);
+    const std::string stamped = Named();
+    Call("CreateFileA", path + ", 0x40000000, 0x1, null, 0x3, 0x80000080, null", r,
+         Effect::Unstamped);
+    Call("SystemTimeToFileTime", "&, &", r, Effect::Unstamped);
+    Call("LocalFileTimeToFileTime", "&, &", r, Effect::Unstamped);
+    Call("SetFileTime", stamped + ", null, null, &", r, Effect::Unstamped);
+    Call("CloseHandle", stamped, r, Effect::None);
+    // Release of the block.
+    Call("GlobalUnlock", resized, r, Effect::None);
+    Call("GlobalFree", resized, r, Effect::None);
+  }
+  static std::string Hex(size_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%zX", value);
+    return text;
+  }
+
+  std::string root_;
+  int alias_ = 0;
+  std::vector<Step> steps_;
+};
+
+struct ShownBox {
+  bool ownerless;
+  std::string text;
+  std::string caption;
+  UINT style;
+};
+std::vector<ShownBox> g_boxes;
+
+int WINAPI AnswerYes(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+  g_boxes.push_back({owner == nullptr, text, caption, style});
+  return IDYES;
+}
+
+class WholeRunTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root = installed_game::Root(dir);
+    fs::create_directories(dir.HostPath("Game/DLL"));
+    fs::create_directories(dir.HostPath("Other"));
+    dir.WriteFile("Other/keep.bin", Bytes{'k'});
+    installed_game::WriteKey(dir, {{"", root + "\\Game\\"}, {"DLL", root + "\\Game\\DLL"}});
+  }
+  void TearDown() override {
+    seam::Reset();
+    installed_game::RemoveKey(dir);
+  }
+
+  void PutOldFiles() {
+    for (const Row& row : Rows()) dir.WriteFile(HostName(row), old);
+  }
+  static std::string HostName(const Row& row) {
+    std::string name = row.file.substr(1);
+    for (char& c : name) c = c == '\\' ? '/' : c;
+    return name;
+  }
+  // Runs the driver with its boxes answered Yes; the seam counts as it goes.
+  int Run() {
+    g_boxes.clear();
+    seam::Replace("MessageBoxA", &AnswerYes);
+    return RunUpdate();
+  }
+  uint64_t LastWriteTicks(const Row& row) {
+    const std::string path = root + row.file;
+    HANDLE file = seam::Real("CreateFileA", &CreateFileA)(
+        path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    FILETIME time = {};
+    seam::Real("GetFileTime", &GetFileTime)(file, nullptr, nullptr, &time);
+    seam::Real("CloseHandle", &CloseHandle)(file);
+    return (uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+  }
+  // Everything under the scratch directory but the three targets.
+  std::map<std::string, std::string> Others() const {
+    std::set<std::string> targets;
+    for (const Row& row : Rows()) targets.insert(fs::path(HostName(row)).generic_string());
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.HostPath(""))) {
+      const std::string name = fs::relative(entry.path(), dir.HostPath("")).generic_string();
+      if (targets.count(name) != 0) continue;
+      found[name] = entry.is_regular_file()
+                        ? std::to_string(entry.file_size()) + "@" +
+                              std::to_string(entry.last_write_time().time_since_epoch().count())
+                        : "dir";
+    }
+    return found;
+  }
+
+  testing_support::ScratchDir dir;
+  std::string root;
+  const Bytes old{'o', 'l', 'd'};
+};
+
+TEST_F(WholeRunTest, CallsInTheDesignedOrder) {
+  PutOldFiles();
+  seam::Scope scope;
+  seam::StartRecording();
+  EXPECT_EQ(0, Run());
+  std::vector<std::string> recorded;
+  for (const std::string& call : seam::StopRecording()) {
+    if (call.rfind("lstr", 0) != 0) recorded.push_back(call);  // path building is ours
+  }
+  std::vector<std::string> expected;
+  const RunTable table(root);
+  for (const Step& step : table.Steps()) {
+    if (!step.call.empty()) expected.push_back(step.call);
+  }
+  EXPECT_EQ(expected, recorded);
+  ASSERT_EQ(2u, g_boxes.size());
+  for (int r = 1; r <= 3; ++r) {
+    EXPECT_EQ(TestPayload(r), dir.ReadFile(HostName(Rows()[r - 1])));
+    EXPECT_EQ(StampUtcTicks(r), LastWriteTicks(Rows()[r - 1]));
+  }
+}
+
+// What the table says a fault must lead to.
+struct Expectation {
+  bool quiet = false;
+  Status status = Status::Done;
+  int endRow = 4;  // rows from here on are not written
+  Effect endEffect = Effect::None;
+  std::set<int> unstamped;
+};
+
+Expectation Expect(const std::vector<Step>& steps, const std::string& name, int nth,
+                   seam::Repeat repeat) {
+  Expectation expected;
+  int seen = 0;
+  for (const Step& step : steps) {
+    if (step.name != name || ++seen < nth) continue;
+    if (repeat == seam::Repeat::Once && seen > nth) break;
+    if (step.effect == Effect::Unstamped) expected.unstamped.insert(step.row);
+    if (step.effect == Effect::Quiet) {
+      expected.quiet = true;
+      break;
+    }
+    if (step.effect == Effect::EndsUntouched || step.effect == Effect::EndsEmptied) {
+      expected.status = step.status;
+      expected.endRow = step.row;
+      expected.endEffect = step.effect;
+      break;
+    }
+  }
+  return expected;
+}
+
+const char* OutcomeText(Status status) {
+  const char* texts[] = {kDoneUtf8, kPackageBrokenUtf8, kWriteFailedUtf8, kNotInstalledUtf8};
+  return texts[static_cast<int>(status)];
+}
+UINT OutcomeStyle(Status status) {
+  const char* boxes[] = {"done", "package_broken", "write_failed", "not_installed"};
+  return release_facts::BoxNamed(boxes[static_cast<int>(status)]).style;
+}
+
+bool IsPrefix(const Bytes& part, const Bytes& whole) {
+  return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+TEST_F(WholeRunTest, EveryFailureOfEveryCall) {
+  const std::vector<Step> steps = RunTable(root).Steps();
+  std::vector<std::string> names = seam::FailableCalls();
+  names.push_back("new");
+  names.push_back("WriteFile.short");
+  for (const std::string& name : names) {
+    int occurrences = 0;
+    for (const Step& step : steps) occurrences += step.name == name ? 1 : 0;
+    {
+      PutOldFiles();
+      seam::Scope scope;
+      Run();
+      ASSERT_EQ(occurrences, seam::Calls(name.c_str())) << name << ": the table is not the run";
+    }
+    for (int nth = 1; nth <= occurrences; ++nth) {
+      for (seam::Repeat repeat : {seam::Repeat::Once, seam::Repeat::FromThenOn}) {
+        SCOPED_TRACE(name + " #" + std::to_string(nth) +
+                     (repeat == seam::Repeat::Once ? " once" : " from then on"));
+        const Expectation expected = Expect(steps, name, nth, repeat);
+        PutOldFiles();
+        const auto othersBefore = Others();
+        seam::Scope scope;
+        seam::Fail(name.c_str(), nth, repeat);
+        EXPECT_EQ(0, Run());
+        EXPECT_GE(seam::Hits(name.c_str()), 1);
+        // The boxes: none when the run ends quietly; else the confirmation
+        // and one outcome box (which itself may be the call that fails).
+        if (expected.quiet) {
+          EXPECT_TRUE(g_boxes.empty());
+        } else {
+          EXPECT_EQ(2, seam::Calls("MessageBoxA"));
+          const size_t shown = name == "MessageBoxA" ? 1 : 2;
+          ASSERT_EQ(shown, g_boxes.size());
+          if (shown == 2) {
+            EXPECT_EQ(installed_game::ToCp932(OutcomeText(expected.status)), g_boxes[1].text);
+            EXPECT_EQ(OutcomeStyle(expected.status), g_boxes[1].style);
+            EXPECT_EQ(installed_game::ToCp932(kCaptionUtf8), g_boxes[1].caption);
+            EXPECT_TRUE(g_boxes[1].ownerless);
+          }
+        }
+        for (int r = 1; r <= 3; ++r) {
+          SCOPED_TRACE("row " + std::to_string(r));
+          const Bytes now = dir.ReadFile(HostName(Rows()[r - 1]));
+          if (expected.quiet || r > expected.endRow ||
+              (r == expected.endRow && expected.endEffect == Effect::EndsUntouched)) {
+            EXPECT_EQ(old, now);
+          } else if (r == expected.endRow) {
+            EXPECT_TRUE(IsPrefix(now, TestPayload(r)) && now != TestPayload(r));
+          } else {
+            EXPECT_EQ(TestPayload(r), now);
+            EXPECT_EQ(expected.unstamped.count(r) == 0,
+                      StampUtcTicks(r) == LastWriteTicks(Rows()[r - 1]));
+          }
+        }
+        EXPECT_EQ(othersBefore, Others());
+        EXPECT_EQ(0, seam::LiveHandles()) << "a file, search, key or memory object left open";
+        EXPECT_EQ(0, seam::LiveObjects()) << "a toolkit object left alive";
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// The join of directory and file name at every byte before the directory's
+// last backslash: a lead byte makes that backslash its trail byte, so the
+// directory does not end with a separator and one is put in.
+TEST(JoinEdges, EveryByteBeforeTheLastBackslash) {
+  for (int value = 1; value <= 0xFF; ++value) {
+    const char byte = static_cast<char>(value);
+    const std::string directory = std::string("C:\\G") + byte + "\\";
+    char path[64];
+    ASSERT_TRUE(BuildTargetPath(directory.c_str(), "PLOVIK.vqs", path, sizeof path));
+    const std::string expected =
+        directory + (installed_game::IsLeadByte(static_cast<unsigned char>(value)) ? "\\" : "") +
+        "PLOVIK.vqs";
+    EXPECT_EQ(expected, path) << std::hex << value;
+  }
+}
+
+// Directory values that end exactly at the 1024-byte value buffer, or one
+// byte past it: none may be written past, none may name a file.
+TEST_F(WholeRunTest, ValuesAtTheBufferEdge) {
+  const std::string full(1023, 'x');  // with its terminator: exactly the buffer
+  const struct {
+    const char* what;
+    std::string text;    // a string value, with its terminator
+    std::string binary;  // a value without terminator, when text is empty
+    Status status;
+  } cases[] = {
+      {"string filling the buffer", root + "\\" + full.substr(root.size() + 1), "",
+       Status::WriteFailed},
+      {"string one byte too long", root + "\\" + full.substr(root.size()), "",
+       Status::NotInstalled},
+      {"unterminated bytes filling the buffer", "", root + "\\" + full.substr(root.size()),
+       Status::WriteFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.binary.empty()) {
+      installed_game::WriteKey(dir, {{"", c.text}, {"DLL", root + "\\Game\\DLL"}});
+    } else {
+      installed_game::WriteKey(dir, {{"DLL", root + "\\Game\\DLL"}});
+      installed_game::AddBinaryValue(dir, "", c.binary);
+    }
+    PutOldFiles();
+    const auto before = Others();
+    seam::Scope scope;
+    EXPECT_EQ(0, Run());
+    ASSERT_EQ(2u, g_boxes.size());
+    EXPECT_EQ(installed_game::ToCp932(OutcomeText(c.status)), g_boxes[1].text);
+    for (const Row& row : Rows()) EXPECT_EQ(old, dir.ReadFile(HostName(row)));
+    EXPECT_EQ(before, Others());
+    EXPECT_EQ(0, seam::LiveHandles());
+  }
+}
