@@ -12,7 +12,10 @@ under drive C: changed.
     run_e2e.py --list
 
 Exits 0 when every check holds, 1 when one fails, 77 (skipped) when this
-host cannot run the programs under Wine.
+host cannot run the programs under Wine. Where 32-bit code runs only under
+qemu-user emulation (scripts/with-i386-emulation.sh), a 32-bit program runs
+only the scenarios marked for it, with longer waits; box helper, regedit
+and the prefix's wineboot run as 64-bit programs all the same.
 """
 
 import argparse
@@ -115,17 +118,22 @@ class Scenario:
     updated: Dict[str, str]  # target -> resource type it must hold afterwards
     frozen: List[str] = dataclasses.field(default_factory=list)  # made unwritable
     runs: int = 1
-    renamed_type: Optional[str] = None  # resource type made unfindable in a copy of the exe
+    # (resource type, new name of the same length): the type made unfindable
+    # in a copy of the exe; the new name must keep the directory's sort order.
+    renamed: Optional[Tuple[str, str]] = None
+    emulated: bool = False  # also run where a 32-bit program runs under emulation
 
 
 SCENARIOS = [
-    Scenario("all_done", BOTH_VALUES, INSTALL, "yes,ok", [CONFIRM_BOX, DONE_BOX], UPDATED),
+    Scenario("all_done", BOTH_VALUES, INSTALL, "yes,ok", [CONFIRM_BOX, DONE_BOX], UPDATED,
+             emulated=True),
     Scenario("second_run", BOTH_VALUES, INSTALL, "yes,ok", [CONFIRM_BOX, DONE_BOX], UPDATED,
              runs=2),
     Scenario("answer_no", BOTH_VALUES, INSTALL, "no", [CONFIRM_BOX], {}),
-    Scenario("key_missing", None, INSTALL, "yes,ok", [CONFIRM_BOX, NOT_INSTALLED_BOX], {}),
+    Scenario("key_missing", None, INSTALL, "yes,ok", [CONFIRM_BOX, NOT_INSTALLED_BOX], {},
+             emulated=True),
     Scenario("script_read_only", BOTH_VALUES, INSTALL, "yes,ok", [CONFIRM_BOX, WRITE_FAILED_BOX],
-             {}, frozen=[SCRIPT]),
+             {}, frozen=[SCRIPT], emulated=True),
     Scenario("library_dir_missing", BOTH_VALUES, [SCRIPT], "yes,ok",
              [CONFIRM_BOX, WRITE_FAILED_BOX], {SCRIPT: "BIN_VQS"}),
     Scenario("no_dll_value", {"": GAME + "\\"},
@@ -162,7 +170,10 @@ SCENARIOS = [
              [CONFIRM_BOX, NOT_INSTALLED_BOX], {SCRIPT: "BIN_VQS"}),
     Scenario("library_resource_missing", BOTH_VALUES, INSTALL, "yes,ok",
              [CONFIRM_BOX, PACKAGE_BROKEN_BOX], {SCRIPT: "BIN_VQS", LIB1: "BIN_DLL1"},
-             renamed_type="BIN_DLL2"),
+             renamed=("BIN_DLL2", "BIN_DLL9")),
+    Scenario("first_library_resource_missing", BOTH_VALUES, INSTALL, "yes,ok",
+             [CONFIRM_BOX, PACKAGE_BROKEN_BOX], {SCRIPT: "BIN_VQS"},
+             renamed=("BIN_DLL1", "BIN_DLL0"), emulated=True),
 ]
 
 
@@ -187,18 +198,22 @@ def payloads_of(exe):
     return payloads
 
 
-def copy_with_renamed_type(exe, type_name, destination):
+def copy_with_renamed_type(exe, type_name, new_name, destination):
     """Copies exe, renaming one resource type so that the program cannot find it.
 
-    The last character becomes "9", which keeps the directory's sort order.
+    The loader searches the directory's names in sorted order: new_name must
+    keep that order, and the length of type_name.
     """
     pe = pefile.PE(exe)
+    names = sorted(resource_types(pe))
+    renamed = sorted(new_name if n == type_name else n for n in names)
+    assert len(new_name) == len(type_name) and renamed.index(new_name) == names.index(type_name)
     name = resource_types(pe)[type_name].name
     offset = pe.get_offset_from_rva(name.rva_ptr + 2)  # past the length word
     image = bytearray(pe.__data__)
     encoded = type_name.encode("utf-16-le")
     assert image[offset:offset + len(encoded)] == encoded
-    image[offset + len(encoded) - 2:offset + len(encoded)] = "9".encode("utf-16-le")
+    image[offset:offset + len(encoded)] = new_name.encode("utf-16-le")
     with open(destination, "wb") as f:
         f.write(image)
 
@@ -210,16 +225,27 @@ def dos_path(host_path):
 
 
 class Wine:
-    """Runs Windows programs in one prefix, with wine-env.sh's settings."""
+    """Runs Windows programs in one prefix, with wine-env.sh's settings.
 
-    def __init__(self, prefix, exes):
+    Everything runs with the box helper's loader; the program under test
+    is started by the helper, and so by the Wine of its own kind.
+    """
+
+    def __init__(self, prefix, exe, helper):
         settings = dict(os.environ, TZ="Asia/Tokyo", PLOVIK_WINE_LOCALE="ja_JP.UTF-8")
-        script = '. "$1"; shift; for exe; do printf "%s\\0" "$(wine_for_exe "$exe")"; done; env -0'
-        out = subprocess.run(["bash", "-c", script, "-", WINE_ENV] + exes, env=settings,
+        script = ('. "$1"; shift; for exe; do printf "%s\\0" "$(wine_for_exe "$exe")"; done; '
+                  'printf "%s\\0" "$(exe_machine "$1")" "$(i386_mode)"; env -0')
+        out = subprocess.run(["bash", "-c", script, "-", WINE_ENV, exe, helper], env=settings,
                              check=True, capture_output=True).stdout.decode()
         fields = out.split("\0")
-        self.loaders = fields[:len(exes)]
-        self.env = dict(field.split("=", 1) for field in fields[len(exes):] if "=" in field)
+        self.loaders = fields[:2]
+        # The program under test's machine; a 32-bit one may run emulated.
+        self.machine = fields[2]
+        self.emulated = self.machine == "014c" and fields[3] == "emulated"
+        self.env = dict(field.split("=", 1) for field in fields[4:] if "=" in field)
+        if self.emulated:
+            # A crash ends the program at once instead of starting winedbg.
+            self.env["WINEDLLOVERRIDES"] += ";winedbg.exe=d"
         self.env["WINEPREFIX"] = os.path.abspath(prefix)
         self.prefix = os.path.abspath(prefix)
         self.drive_c = os.path.join(self.prefix, "drive_c")
@@ -228,10 +254,10 @@ class Wine:
         return all(self.loaders)
 
     def make_prefix(self):
-        subprocess.run(["bash", "-c", '. "$1"; wine_prefix_ready "$2"', "-", WINE_ENV, self.prefix],
-                       env=self.env, check=True)
+        subprocess.run(["bash", "-c", '. "$1"; wine_prefix_ready "$2" "$3"', "-", WINE_ENV,
+                        self.prefix, self.machine], env=self.env, check=True)
 
-    def run(self, args, display, timeout=180):
+    def run(self, args, display, timeout=900):
         """Runs one program to its end: (exit status, stdout bytes, stderr bytes).
 
         Its output goes to files, not pipes: the processes Wine starts for
@@ -240,7 +266,7 @@ class Wine:
         """
         env = dict(self.env, DISPLAY=display)
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            done = subprocess.run([self.loaders[0]] + args, env=env, stdin=subprocess.DEVNULL,
+            done = subprocess.run([self.loaders[1]] + args, env=env, stdin=subprocess.DEVNULL,
                                   stdout=out, stderr=err, timeout=timeout)
             out.seek(0)
             err.seek(0)
@@ -415,9 +441,9 @@ def run_scenario(wine, scenario, exe, boxdriver, payloads, scratch):
     with open(reg_path, "wb") as f:
         f.write(registry_file(scenario.registry))
     program = exe
-    if scenario.renamed_type:
+    if scenario.renamed:
         program = os.path.join(scratch, os.path.basename(exe))
-        copy_with_renamed_type(exe, scenario.renamed_type, program)
+        copy_with_renamed_type(exe, *scenario.renamed, program)
     try:
         for target in scenario.frozen:
             complaint = set_frozen(wine.host_path(target), True)
@@ -430,8 +456,10 @@ def run_scenario(wine, scenario, exe, boxdriver, payloads, scratch):
                 for run in range(1, scenario.runs + 1):
                     before = snapshot(wine.drive_c)
                     started = time.monotonic()
+                    wait = 600 if wine.emulated else 90
                     status, out, err = wine.run(
-                        [boxdriver, "--timeout=90", scenario.answers, dos_path(program)], display)
+                        [boxdriver, f"--timeout={wait}", scenario.answers, dos_path(program)],
+                        display)
                     lines = out.decode("utf-8").splitlines()
                     print(f"run {run} ({time.monotonic() - started:.1f} s):")
                     for line in lines:
@@ -469,11 +497,18 @@ def main():
     if unknown:
         parser.error("unknown scenarios: " + ", ".join(unknown))
 
-    wine = Wine(args.prefix, [args.exe, args.boxdriver])
+    wine = Wine(args.prefix, args.exe, args.boxdriver)
     if not wine.runnable():
         print(f"skipped: this host cannot run {os.path.basename(args.exe)} under Wine "
               "(wine_for_exe names no loader; 32-bit programs need 32-bit x86 support)")
         return SKIPPED
+    if wine.emulated:
+        slow = [name for name in args.scenarios if not by_name[name].emulated]
+        if slow:
+            print(f"skipped: {', '.join(slow)}: {os.path.basename(args.exe)} would run under "
+                  "qemu-i386 emulation, too slow for every scenario here; the 64-bit build "
+                  "runs them")
+            return SKIPPED
     payloads = payloads_of(args.exe)
     started = time.monotonic()
     wine.make_prefix()
