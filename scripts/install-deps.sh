@@ -23,7 +23,7 @@ PACKAGES=(
   icoutils
   osslsigncode openssl
   e2fsprogs
-  hyperfine
+  hyperfine time
 )
 
 missing=()
