@@ -20,8 +20,9 @@ export TZ=Asia/Tokyo
 . scripts/wine-env.sh
 
 # The release is the 32-bit program; hosts that cannot execute 32-bit x86
-# code run the 64-bit build of the same sources instead.
-if host_runs_i386 && command -v wine >/dev/null; then
+# code (or only under emulation, far too slow for a demo) run the 64-bit
+# build of the same sources instead.
+if [ "$(i386_mode)" = native ] && command -v wine >/dev/null; then
   preset=win32
   which_build="the 32-bit release build"
 else
