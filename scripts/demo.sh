@@ -21,8 +21,9 @@ cd "$root"
 . scripts/wine-env.sh
 
 # The release is the 32-bit program; hosts that cannot execute 32-bit x86
-# code run the 64-bit build of the same sources instead.
-if host_runs_i386 && command -v wine >/dev/null; then
+# code (or only under emulation, far too slow for a demo) run the 64-bit
+# build of the same sources instead.
+if [ "$(i386_mode)" = native ] && command -v wine >/dev/null; then
   preset=win32
   which_build="the 32-bit release build"
 else
@@ -36,7 +37,7 @@ cmake --build --preset "$preset" --target PlovikUpdate boxdriver
 keep=()
 if [ "${PLOVIK_DEMO_KEEP:-0}" = 1 ]; then keep=(--keep); fi
 # The stamps are Japan time; show them as the game's users see them.
-TZ=Asia/Tokyo /usr/bin/python3 -X utf8 scripts/demo.py \
+TZ=Asia/Tokyo "${PLOVIK_PYTHON:-/usr/bin/python3}" -X utf8 scripts/demo.py \
   --exe "build/$preset/updater/PlovikUpdate.exe" \
   --boxdriver "build/$preset/tests/boxdriver/boxdriver.exe" \
   --pictures "build/$preset/demo" "${keep[@]}"

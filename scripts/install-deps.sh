@@ -16,13 +16,14 @@ PACKAGES=(
   clang clang-format libclang-rt-14-dev valgrind
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-  wine wine32:i386 wine64
+  wine wine32:i386 wine64 qemu-user-static
   xvfb xauth fonts-ipafont-gothic netpbm
   locales
   python3 python3-pefile
   icoutils
   osslsigncode openssl
   e2fsprogs
+  hyperfine time
 )
 
 missing=()

@@ -2,9 +2,10 @@
 # Installs what is missing, builds every preset and runs every test:
 # native, with sanitizers, the fuzz target's bounded run, and both Windows
 # builds (their tests run under Wine; where this host cannot run a build's
-# programs those tests are reported as skipped). A failing preset does not
-# stop the others; the run ends with one summary line per preset and fails
-# if any preset failed.
+# programs those tests are reported as skipped, and where it runs 32-bit
+# code only under emulation the win32 build runs a chosen few). A failing
+# preset does not stop the others; the run ends with one summary line per
+# preset and fails if any preset failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +17,10 @@ failed=0
 for preset in "${presets[@]}"; do
   echo "=== ${preset}"
   started=$SECONDS
+  runner=()
+  # The real 32-bit program under Wine, through qemu-user where this host
+  # cannot run 32-bit code itself.
+  if [ "${preset}" = win32 ]; then runner=(./scripts/with-i386-emulation.sh); fi
   configure=()
   if [ "${preset}" = win64 ] && [ -f build/win32/updater/PlovikUpdate.exe ]; then
     # The 64-bit build also reads the version block of the shipped file.
@@ -25,7 +30,7 @@ for preset in "${presets[@]}"; do
     outcome[$preset]="FAILED at configure"
   elif ! cmake --build --preset "${preset}"; then
     outcome[$preset]="FAILED at build"
-  elif ! ctest --preset "${preset}" | tee "build/${preset}/ctest-summary.log"; then
+  elif ! "${runner[@]}" ctest --preset "${preset}" | tee "build/${preset}/ctest-summary.log"; then
     outcome[$preset]="FAILED: $(grep -m1 'tests passed' "build/${preset}/ctest-summary.log")"
   else
     outcome[$preset]="ok: $(grep -m1 'tests passed' "build/${preset}/ctest-summary.log")"

@@ -3,7 +3,9 @@
 # commands run through wine_env.
 #
 #   wine_env PREFIX COMMAND...  runs COMMAND with Wine's settings in PREFIX
-#   wine_prefix_ready PREFIX    makes (once) a throwaway prefix in PREFIX
+#   wine_prefix_ready PREFIX [014c]
+#                               makes (once) a throwaway prefix in PREFIX;
+#                               with 014c, one that also runs 32-bit programs
 #   wine_for_exe EXE            prints the Wine loader that runs EXE (32 or 64
 #                               bit), or nothing when this host cannot run it
 #
@@ -18,20 +20,24 @@ wine_env() {
     LC_ALL="${PLOVIK_WINE_LOCALE:-ja_JP.UTF-8}" TZ="${TZ:-Asia/Tokyo}" "$@"
 }
 
-# 32-bit Windows code needs the host to run 32-bit x86 code; some virtual
-# machines cannot. 64-bit programs only need wine64.
-# A binfmt handler that emulates i386 (qemu-user) does not count: Wine under
-# emulation takes minutes per process. PLOVIK_WINE32=1 or 0 overrides.
-host_runs_i386() {
-  case "${PLOVIK_WINE32:-}" in 1) return 0 ;; 0) return 1 ;; esac
-  if grep -qs '^enabled' /proc/sys/fs/binfmt_misc/qemu-i386 2>/dev/null; then return 1; fi
-  [ -x /lib/ld-linux.so.2 ] && timeout 20 /lib/ld-linux.so.2 --version >/dev/null 2>&1
+# How this host runs 32-bit x86 code: "native", "emulated" (a binfmt handler
+# hands it to qemu-user, see with-i386-emulation.sh; every 32-bit Wine
+# process then takes a minute or more) or not at all (nothing). 64-bit
+# programs only need wine64. PLOVIK_WINE32=1 or 0 overrides.
+i386_mode() {
+  case "${PLOVIK_WINE32:-}" in 1) echo native; return ;; 0) return ;; esac
+  "$(dirname "${BASH_SOURCE[0]}")/with-i386-emulation.sh" --mode
+}
+
+host_runs_i386() { [ -n "$(i386_mode)" ]; }
+
+# The machine field of a PE image's file header: 014c (i386) or 8664.
+exe_machine() {
+  od -An -tx2 -j $(( $(od -An -tu4 -j60 -N4 "$1") + 4 )) -N2 "$1" | tr -d ' '
 }
 
 wine_for_exe() {
-  local exe="$1" machine
-  machine=$(od -An -tx2 -j $(( $(od -An -tu4 -j60 -N4 "$exe") + 4 )) -N2 "$exe" | tr -d ' ')
-  case "$machine" in
+  case "$(exe_machine "$1")" in
     8664) [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64 ;;
     014c) host_runs_i386 && command -v wine ;;
   esac
@@ -42,11 +48,13 @@ wine_loader_for_prefix() {
 }
 
 wine_prefix_ready() {
-  local prefix="$1"
+  local prefix="$1" machine="${2:-}"
   mkdir -p "$(dirname "$prefix")"
   (
     flock 9
-    if [ ! -f "$prefix/.plovik-ready" ]; then
+    # A prefix made while 32-bit code could not run lacks its 32-bit half.
+    if [ ! -f "$prefix/.plovik-ready" ] || { [ "$machine" = 014c ] &&
+       [ ! -e "$prefix/drive_c/windows/syswow64/kernel32.dll" ]; }; then
       rm -rf "$prefix"
       wine_env "$prefix" "$(wine_loader_for_prefix)" wineboot -i >/dev/null 2>&1
       wine_env "$prefix" wineserver -w

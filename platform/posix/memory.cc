@@ -2,6 +2,9 @@
 // in a separate block that every successful resize replaces, so a caller
 // still holding an address from before the resize reads freed memory and
 // the sanitizer says so, as the real heap would eventually punish it.
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,6 +30,21 @@ constexpr SIZE_T kMaxBytes = 0x80000000u;
 // relying on fresh memory being zero fails here, not only on some Windows.
 constexpr unsigned char kUninitialized = 0xCD;
 
+// Storage of the given size, zero or filled with kUninitialized. calloc
+// skips the filling where its pages are fresh, and all pages are mapped in
+// one call rather than one fault each: a payload's block is several MiB,
+// and a page fault is dear in a virtual machine.
+unsigned char* NewStorage(SIZE_T bytes, bool zero) {
+  auto* data = static_cast<unsigned char*>(zero ? std::calloc(bytes, 1) : std::malloc(bytes));
+  if (data == nullptr) return nullptr;
+  constexpr std::uintptr_t kPage = 4096;
+  const auto first = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+  if (!zero) std::memset(data, kUninitialized, bytes);
+  return data;
+}
+
 Global* Find(HGLOBAL mem) {
   return static_cast<Global*>(platform::internal::Lookup(mem, Kind::Global));
 }
@@ -35,9 +53,8 @@ Global* Find(HGLOBAL mem) {
 
 HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) {
   if (!(flags & GMEM_MOVEABLE) || bytes == 0 || bytes >= kMaxBytes) return nullptr;
-  auto* data = static_cast<unsigned char*>(std::malloc(bytes));
+  unsigned char* data = NewStorage(bytes, (flags & GMEM_ZEROINIT) != 0);
   if (!data) return nullptr;
-  std::memset(data, (flags & GMEM_ZEROINIT) ? 0 : kUninitialized, bytes);
   auto* g = new Global();
   g->size = bytes;
   g->data = data;

@@ -2,6 +2,9 @@
 // generates (platform/resource_table.h). An HRSRC and the HGLOBAL that
 // LoadResource gives are both the address of the table entry; neither needs
 // releasing, as on Windows, so neither is counted as an open handle.
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/resource_table.h"
@@ -79,6 +82,13 @@ HGLOBAL WINAPI LoadResource(HMODULE, HRSRC res) {
 
 LPVOID WINAPI LockResource(HGLOBAL res) {
   const EmbeddedResource* r = Entry(res);
+  if (r == nullptr) return nullptr;
+  // The caller reads it whole: map the image's pages under it in one call
+  // rather than one fault each.
+  constexpr std::uintptr_t kPage = 4096;
+  const auto first = reinterpret_cast<std::uintptr_t>(r->data) & ~(kPage - 1);
+  madvise(reinterpret_cast<void*>(first),
+          reinterpret_cast<std::uintptr_t>(r->data) + r->size - first, MADV_POPULATE_READ);
   // Resource bytes are read-only, as in a mapped image.
-  return r ? const_cast<unsigned char*>(r->data) : nullptr;
+  return const_cast<unsigned char*>(r->data);
 }

@@ -252,6 +252,10 @@ def main():
     if not wine.runnable():
         print(f"skipped: this host cannot run {os.path.basename(args.exe)} under Wine")
         return e2e.SKIPPED
+    if wine.emulated:
+        print(f"skipped: {os.path.basename(args.exe)} would run under qemu-i386 emulation, too "
+              "slow for these cases here; the 64-bit build runs them")
+        return e2e.SKIPPED
     if not args.linux_program or not os.access(args.linux_program, os.X_OK):
         print(f"FAIL no Linux program at {args.linux_program!r} (PLOVIK_LINUX_PROGRAM): build "
               "the native preset first, or configure with -DPLOVIK_LINUX_PROGRAM=PATH")

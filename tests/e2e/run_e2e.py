@@ -12,7 +12,10 @@ under drive C: changed.
     run_e2e.py --list
 
 Exits 0 when every check holds, 1 when one fails, 77 (skipped) when this
-host cannot run the programs under Wine.
+host cannot run the programs under Wine. Where 32-bit code runs only under
+qemu-user emulation (scripts/with-i386-emulation.sh), a 32-bit program runs
+only the scenarios marked for it, with longer waits; box helper, regedit
+and the prefix's wineboot run as 64-bit programs all the same.
 """
 
 import calendar
@@ -109,16 +112,19 @@ class Scenario:
     # (type, new name): a resource type renamed in a copy of the exe. The
     # new name keeps the type directory sorted, as the lookup requires.
     renamed_type: Optional[Tuple[str, str]] = None
+    emulated: bool = False  # also run where a 32-bit program runs under emulation
 
 
 SCENARIOS = [
-    Scenario("all_done", BOTH_VALUES, INSTALL, "yes,ok", [CONFIRM_BOX, DONE_BOX], UPDATED),
+    Scenario("all_done", BOTH_VALUES, INSTALL, "yes,ok", [CONFIRM_BOX, DONE_BOX], UPDATED,
+             emulated=True),
     Scenario("second_run", BOTH_VALUES, INSTALL, "yes,ok", [CONFIRM_BOX, DONE_BOX], UPDATED,
              runs=2),
     Scenario("answer_no", BOTH_VALUES, INSTALL, "no", [CONFIRM_BOX], {}),
-    Scenario("key_missing", None, INSTALL, "yes,ok", [CONFIRM_BOX, NOT_INSTALLED_BOX], {}),
+    Scenario("key_missing", None, INSTALL, "yes,ok", [CONFIRM_BOX, NOT_INSTALLED_BOX], {},
+             emulated=True),
     Scenario("script_read_only", BOTH_VALUES, INSTALL, "yes,ok", [CONFIRM_BOX, WRITE_FAILED_BOX],
-             {}, frozen=[SCRIPT]),
+             {}, frozen=[SCRIPT], emulated=True),
     Scenario("library_dir_missing", BOTH_VALUES, [SCRIPT], "yes,ok",
              [CONFIRM_BOX, WRITE_FAILED_BOX], {SCRIPT: SCRIPT_ROW["type"]}),
     Scenario("no_dll_value", {"": GAME + "\\"}, INSTALL + list(IN_GAME_DIR), "yes,ok",
@@ -151,7 +157,7 @@ SCENARIOS = [
              renamed_type=(LIB2_ROW["type"], "BIN_DLL9")),
     Scenario("first_library_resource_missing", BOTH_VALUES, INSTALL, "yes,ok",
              [CONFIRM_BOX, PACKAGE_BROKEN_BOX], {SCRIPT: SCRIPT_ROW["type"]},
-             renamed_type=(LIB1_ROW["type"], "BIN_DLL0")),
+             renamed_type=(LIB1_ROW["type"], "BIN_DLL0"), emulated=True),
 ]
 
 
@@ -306,7 +312,7 @@ def run_scenario(wine, scenario, exe, boxdriver, payloads, scratch):
     with open(reg_path, "wb") as f:
         f.write(registry_file(scenario.registry))
     program = exe
-    if scenario.renamed_type:
+    if scenario.renamed:
         program = os.path.join(scratch, os.path.basename(exe))
         resources.copy_with_renamed_type(exe, *scenario.renamed_type, program)
     try:
@@ -323,8 +329,9 @@ def run_scenario(wine, scenario, exe, boxdriver, payloads, scratch):
                     os.makedirs(pictures)
                     before = snapshot(wine.drive_c)
                     started = time.monotonic()
+                    wait = 600 if wine.emulated else 90
                     status, out, err = wine.run(
-                        [boxdriver, "--timeout=90", "--pictures=" + dos_path(pictures),
+                        [boxdriver, f"--timeout={wait}", "--pictures=" + dos_path(pictures),
                          scenario.answers, dos_path(program)], display)
                     lines = out.decode("utf-8").splitlines()
                     print(f"run {run} ({time.monotonic() - started:.1f} s):")
@@ -356,6 +363,13 @@ def main():
         print(f"skipped: this host cannot run {os.path.basename(args.exe)} under Wine "
               "(wine_for_exe names no loader; 32-bit programs need 32-bit x86 support)")
         return SKIPPED
+    if wine.emulated:
+        slow = [name for name in args.scenarios if not by_name[name].emulated]
+        if slow:
+            print(f"skipped: {', '.join(slow)}: {os.path.basename(args.exe)} would run under "
+                  "qemu-i386 emulation, too slow for every scenario here; the 64-bit build "
+                  "runs them")
+            return SKIPPED
     payloads = payloads_of(args.exe)
     started = time.monotonic()
     wine.make_prefix()

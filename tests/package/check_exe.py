@@ -32,6 +32,18 @@ STANDARD_SIZES = {(RT_GROUP_ICON, 101): 20, (RT_ICON, 1): 3240, (RT_VERSION, 1):
 
 IMPORTED_DLLS = {"KERNEL32.DLL", "USER32.DLL", "ADVAPI32.DLL", "MSVCRT.DLL"}
 
+# The section table, in order: name and characteristics (winnt.h's
+# IMAGE_SCN_* values). Code and read-only data share the first section.
+CODE, INITIALIZED_DATA = 0x00000020, 0x00000040
+EXECUTE, READ, WRITE = 0x20000000, 0x40000000, 0x80000000
+SECTIONS = [
+    (".text", CODE | INITIALIZED_DATA | EXECUTE | READ),
+    (".data", INITIALIZED_DATA | READ | WRITE),
+    (".rsrc", INITIALIZED_DATA | READ | WRITE),
+]
+RELOCS_STRIPPED = 0x0001  # IMAGE_FILE_RELOCS_STRIPPED
+NX_COMPAT = 0x0100  # IMAGE_DLLCHARACTERISTICS_NX_COMPAT
+
 # Stand-ins are as large as the release's files; the libraries carry a
 # build time.
 STANDIN_SCRIPT = facts.PAYLOADS[0]
@@ -158,15 +170,42 @@ def check_header(ctx):
     expect(pe.FILE_HEADER.TimeDateStamp, 0, "link time stamp")
     expect(pe.DIRECTORY_ENTRY_RESOURCE.struct.TimeDateStamp, 0, "resource time stamp")
     expect(pe.OPTIONAL_HEADER.CheckSum, pe.generate_checksum(), "checksum")
+    assert pe.OPTIONAL_HEADER.CheckSum != 0, "no checksum"
+    expect(pe.FILE_HEADER.Characteristics & RELOCS_STRIPPED, RELOCS_STRIPPED,
+           "relocations stripped (loads at its preferred base only)")
+    expect(pe.OPTIONAL_HEADER.DllCharacteristics, NX_COMPAT,
+           "DllCharacteristics: NX compatible, no ASLR, nothing else")
     dump = run(OBJDUMP, "-p", ctx.exe).decode()
     for pattern in (r"file format pei-i386", r"Subsystem\s+00000002\s+\(Windows GUI\)",
                     r"MajorSubsystemVersion\s+4\n", r"MinorSubsystemVersion\s+0\n"):
         assert re.search(pattern, dump), f"objdump -p shows no {pattern!r}"
 
 
+def check_sections(ctx):
+    pe = ctx.pe
+    table = [(s.Name.rstrip(b"\0").decode(), s.Characteristics) for s in pe.sections]
+    expect([(name, hex(flags)) for name, flags in table],
+           [(name, hex(flags)) for name, flags in SECTIONS], "sections and their flags")
+    for name, flags in table:
+        assert not (flags & WRITE and flags & EXECUTE), f"{name} is writable and executable"
+    expect(pe.OPTIONAL_HEADER.FileAlignment, 512, "file alignment")
+    # One 512-byte block of headers, then the sections back to back.
+    expect(pe.OPTIONAL_HEADER.SizeOfHeaders, 512, "size of the headers")
+    position = 512
+    for (name, _), section in zip(table, pe.sections):
+        expect(section.PointerToRawData, position, f"{name} file offset")
+        position += section.SizeOfRawData
+    expect(position, os.path.getsize(ctx.exe), "end of the last section")
+    # The loader maps the image at its base only: nothing asks it to relocate.
+    reloc = pe.OPTIONAL_HEADER.DATA_DIRECTORY[
+        pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]]
+    expect((reloc.VirtualAddress, reloc.Size), (0, 0), "base relocation directory")
+
+
 def check_overhead(ctx):
     payloads = sum(len(ctx.payload(file_name)) for _, _, file_name in PAYLOADS)
     overhead = os.path.getsize(ctx.exe) - payloads
+    print(f"overhead {overhead} bytes of {ctx.overhead_limit}")
     assert overhead <= ctx.overhead_limit, f"overhead {overhead} bytes, limit {ctx.overhead_limit}"
 
 
@@ -223,6 +262,7 @@ CHECKS = {
     "payloads_wrestool": check_payloads_wrestool,
     "imports": check_imports,
     "header": check_header,
+    "sections": check_sections,
     "overhead": check_overhead,
     "size_report": check_size_report,
     "standins": check_standins,

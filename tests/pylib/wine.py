@@ -30,20 +30,31 @@ class Wine:
         self.drive_c = os.path.join(self.prefix, "drive_c")
         base = dict(os.environ, **(extra_env or {}))
         out = _wine_env('for exe in "${@:2}"; do printf "%s\\0" "$(wine_for_exe "$exe")"; done;'
-                        ' wine_env "$1" env -0', self.prefix, *exes, env=base, check=True,
-                        capture_output=True).stdout.decode()
+                        ' printf "%s\\0" "$(exe_machine "$2")" "$(i386_mode)"'
+                        ' "$(wine_loader_for_prefix)"; wine_env "$1" env -0', self.prefix, *exes,
+                        env=base, check=True, capture_output=True).stdout.decode()
         fields = out.split("\0")
         self.loaders = dict(zip(exes, fields[:len(exes)]))
-        self.env = dict(field.split("=", 1) for field in fields[len(exes):] if "=" in field)
+        # The first program is the one under test; a 32-bit one may run only
+        # under qemu-user emulation (scripts/with-i386-emulation.sh).
+        self.machine = fields[len(exes)]
+        self.emulated = self.machine == "014c" and fields[len(exes) + 1] == "emulated"
+        # Wine's own programs (wineboot, regedit) run as 64-bit ones.
+        self.own_loader = fields[len(exes) + 2]
+        self.env = dict(field.split("=", 1) for field in fields[len(exes) + 3:] if "=" in field)
+        if self.emulated:
+            # A crash ends the program at once instead of starting winedbg.
+            self.env["WINEDLLOVERRIDES"] += ";winedbg.exe=d"
 
     def runnable(self):
         """Whether this host can run every program named at construction."""
         return all(self.loaders.values())
 
     def make_prefix(self):
-        _wine_env('wine_prefix_ready "$1"', self.prefix, env=self.env, check=True)
+        _wine_env('wine_prefix_ready "$1" "$2"', self.prefix, self.machine, env=self.env,
+                  check=True)
 
-    def run(self, args, display, timeout=180):
+    def run(self, args, display, timeout=None):
         """Runs args[0] (a program named at construction, or one of Wine's
         own such as regedit) to its end: (exit status, stdout bytes, stderr
         bytes).
@@ -54,9 +65,10 @@ class Wine:
         """
         env = dict(self.env, DISPLAY=display)
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            loader = self.loaders.get(args[0]) or next(iter(self.loaders.values()))
+            loader = self.loaders.get(args[0]) or self.own_loader
             done = subprocess.run([loader] + args, env=env, stdin=subprocess.DEVNULL,
-                                  stdout=out, stderr=err, timeout=timeout)
+                                  stdout=out, stderr=err,
+                                  timeout=timeout or (900 if self.emulated else 180))
             out.seek(0)
             err.seek(0)
             return done.returncode, out.read(), err.read()

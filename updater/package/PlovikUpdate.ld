@@ -11,8 +11,9 @@
              (the payloads, icon and version), which nothing writes to
 
    The statements inside each section are those of binutils' default
-   script (ld --verbose), so the C runtime finds its lists where it
-   expects them. Unwind tables are left out: the program is built without
+   script (ld --verbose), so the start-up (updater/startup.cc) and the C
+   runtime find their lists where they expect them. An input section that
+   no statement places fails the link (--orphan-handling=error). Unwind tables are left out: the program is built without
    exceptions and never unwinds. Only crtbegin.o's and crtend.o's stay
    (their own entries and the terminator), so the frame list crtbegin.o
    registers when a shared libgcc happens to be loaded is still valid.
@@ -48,6 +49,7 @@ SECTIONS
     KEEP (*(.dtor));
     KEEP (*(SORT_BY_NAME(.dtors.*)));
     LONG (0);
+    ___DTOR_END__ = .;
     KEEP (*(SORT_NONE(.fini)))
     *(.gcc_exc)
     PROVIDE (etext = .);
@@ -132,6 +134,13 @@ SECTIONS
     PROVIDE (_end = .);
     __end__ = .;
   }
+
+  /* startup.cc leaves out the runtime's pseudo-relocation pass, its TLS
+     support and its destructor list: a link that would need one fails. */
+  ASSERT (__rt_psrelocs_end == __rt_psrelocs_start,
+          "imported data needs the C runtime's pseudo-relocation pass")
+  ASSERT (___tls_end__ == ___tls_start__, "thread-local data needs the C runtime's TLS support")
+  ASSERT (___DTOR_END__ - ___DTOR_LIST__ == 8, "destructor functions need the C runtime's start-up")
 
   .rsrc BLOCK(__section_alignment__) : SUBALIGN(4)
   {

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The updater against the floor under it: builds the release-mode Linux
+# program (preset native-release) and the 64-bit Windows program (preset
+# win64), then prints one table and writes its figures to
+# build/bench/results.json (see bench/bench.py).
+#
+#   scripts/bench.sh [--runs N] [--wine-runs N]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake --preset native-release >/dev/null
+cmake --build --preset native-release --target PlovikUpdate raw_update
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 --target PlovikUpdate boxdriver
+
+out=build/bench
+mkdir -p "$out"
+x86_64-w64-mingw32-g++-posix -Os -mwindows -static -o "$out/one_box.exe" bench/one_box.cc
+
+/usr/bin/python3 -X utf8 bench/bench.py \
+  --program build/native-release/updater/PlovikUpdate \
+  --raw build/native-release/bench/raw_update \
+  --payloads build/native-release/updater/package/payloads \
+  --wine-exe build/win64/updater/PlovikUpdate.exe \
+  --one-box "$out/one_box.exe" \
+  --boxdriver build/win64/tests/boxdriver/boxdriver.exe \
+  --work "$PWD/$out/work" --out "$out/results.json" "$@"
