@@ -31,15 +31,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, HERE)
-from pylib import cases, xvfb  # noqa: E402
+from pylib import cases, facts, xvfb  # noqa: E402
 from pylib.wine import Wine, dos_path  # noqa: E402
 import run_e2e as e2e  # noqa: E402  (the scenarios' styles, old time and checks)
 
-GAME = ["Game/PLOVIK.vqs", "Game/DLL/Brisel2.dll", "Game/DLL/Ostrel14.dll"]
+FILES = [row["file"] for row in facts.PAYLOADS]  # the script file, then the libraries
+GAME = ["Game/" + FILES[0], "Game/DLL/" + FILES[1], "Game/DLL/" + FILES[2]]
 BOTH = {"": "C:\\Game\\", "DLL": "C:\\Game\\DLL"}
 # ソ (0x83 0x5C) and 表 (0x95 0x5C) end in the byte of a backslash.
 SO = "ゲームソ"
-SO_FILES = [SO + "/PLOVIK.vqs", SO + "/表示/Brisel2.dll", SO + "/表示/Ostrel14.dll"]
+SO_FILES = [SO + "/" + FILES[0], SO + "/表示/" + FILES[1], SO + "/表示/" + FILES[2]]
 LINUX_BOX = re.compile(r"\[MessageBox\] caption=(.*?) style=0x([0-9a-fA-F]+)\n(.*?)\n\[/MessageBox\]",
                        re.S)
 

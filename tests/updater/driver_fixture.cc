@@ -26,15 +26,19 @@ time_t LocalStampToUtc(int year, int month, int day, int hour, int minute, int s
   return std::mktime(&local);
 }
 
+std::string InDir(const std::string& directory, int row) {
+  return directory + "/" + release_facts::Payloads().at(row - 1).file;
+}
+
 void DriverTest::SetUp() {
   setenv("TZ", "Asia/Tokyo", 1);
   tzset();
   setenv("PLOVIK_DRIVE_C", dir.HostPath("").string().c_str(), 1);
   setenv("PLOVIK_REGISTRY", dir.HostPath("user.reg").string().c_str(), 1);
   fs::create_directories(dir.HostPath("Game/DLL"));
-  dir.WriteFile("Game/PLOVIK.vqs", oldBytes);
-  dir.WriteFile("Game/DLL/Brisel2.dll", oldBytes);
-  dir.WriteFile("Game/DLL/Ostrel14.dll", oldBytes);
+  dir.WriteFile(InDir("Game", 1), oldBytes);
+  dir.WriteFile(InDir("Game/DLL", 2), oldBytes);
+  dir.WriteFile(InDir("Game/DLL", 3), oldBytes);
 }
 
 void DriverTest::TearDown() {

@@ -28,6 +28,9 @@ struct RunResult {
 // 1970 UTC, computed with the C library.
 time_t LocalStampToUtc(int year, int month, int day, int hour, int minute, int second);
 
+// Row's (1 to 3) file under directory ('/'-separated), as the release names it.
+std::string InDir(const std::string& directory, int row);
+
 class DriverTest : public testing::Test {
  protected:
   void SetUp() override;

@@ -15,9 +15,9 @@ using seam::Fail;
 using seam::Hits;
 using seam::Repeat;
 
-const char kScript[] = "Game/PLOVIK.vqs";
-const char kFirstLibrary[] = "Game/DLL/Brisel2.dll";
-const char kSecondLibrary[] = "Game/DLL/Ostrel14.dll";
+const std::string kScript = InDir("Game", 1);
+const std::string kFirstLibrary = InDir("Game/DLL", 2);
+const std::string kSecondLibrary = InDir("Game/DLL", 3);
 
 // "C:\Game\" and "C:\Game\DLL" as .reg lines.
 const char kGameValue[] = R"(@="C:\\Game\\")";
@@ -150,12 +150,13 @@ TEST_F(DriverRunTest, FailureTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteRegistry({kGameValue, kDllValue});
-    for (const char* name : {kScript, kFirstLibrary, kSecondLibrary}) dir.WriteFile(name, oldBytes);
+    for (const std::string& name : {kScript, kFirstLibrary, kSecondLibrary})
+      dir.WriteFile(name, oldBytes);
     seam::Scope faults;
     Fail(c.fault, c.nth);
     ExpectBoxes(Run(), c.outcome);
     EXPECT_EQ(1, Hits(c.fault));
-    const char* names[] = {kScript, kFirstLibrary, kSecondLibrary};
+    const std::string names[] = {kScript, kFirstLibrary, kSecondLibrary};
     const Outcome outcomes[] = {c.script, c.first, c.second};
     for (int row = 1; row <= 3; ++row) {
       const std::string name = names[row - 1];
@@ -203,7 +204,7 @@ TEST_F(DriverRunTest, UnsetTimesAndUnresizableBlocksDoNotStopTheRun) {
     const time_t started = time(nullptr);
     ExpectBoxes(Run(), "done");
     EXPECT_EQ(1, Hits(c.fault));
-    const char* names[] = {kScript, kFirstLibrary, kSecondLibrary};
+    const std::string names[] = {kScript, kFirstLibrary, kSecondLibrary};
     for (int row = 1; row <= 3; ++row) {
       EXPECT_EQ(TestPayload(row), Game(names[row - 1]));
       if (row == c.unstampedRow) {
@@ -250,46 +251,46 @@ TEST_F(DriverRunTest, WhereTheDirectoryValuesLeadTheFiles) {
   const struct {
     const char* what;
     std::vector<std::string> values;
-    const char* script;
-    const char* first;
-    const char* second;
+    std::string script;
+    std::string first;
+    std::string second;
   } cases[] = {
       {"no DLL value: libraries beside the script",
        {kGameValue},
-       "Game/PLOVIK.vqs",
-       "Game/Brisel2.dll",
-       "Game/Ostrel14.dll"},
+       InDir("Game", 1),
+       InDir("Game", 2),
+       InDir("Game", 3)},
       {"DLL value with a trailing backslash",
        {kGameValue, R"("DLL"="C:\\Game\\DLL\\")"},
-       "Game/PLOVIK.vqs",
-       "Game/DLL/Brisel2.dll",
-       "Game/DLL/Ostrel14.dll"},
+       InDir("Game", 1),
+       InDir("Game/DLL", 2),
+       InDir("Game/DLL", 3)},
       {"game directory without a trailing backslash",
        {R"(@="C:\\Game")", kDllValue},
-       "Game/PLOVIK.vqs",
-       "Game/DLL/Brisel2.dll",
-       "Game/DLL/Ostrel14.dll"},
+       InDir("Game", 1),
+       InDir("Game/DLL", 2),
+       InDir("Game/DLL", 3)},
       {"last character's trail byte is 0x5C",
        {u8R"(@="C:\\ゲームソ")", kDllValue},
-       u8"ゲームソ/PLOVIK.vqs",
-       "Game/DLL/Brisel2.dll",
-       "Game/DLL/Ostrel14.dll"},
+       InDir(u8"ゲームソ", 1),
+       InDir("Game/DLL", 2),
+       InDir("Game/DLL", 3)},
       {"value stored without a terminator",
        {"@=hex(1):43,3a,5c,47,61,6d,65,5c", kDllValue},
-       "Game/PLOVIK.vqs",
-       "Game/DLL/Brisel2.dll",
-       "Game/DLL/Ostrel14.dll"},
+       InDir("Game", 1),
+       InDir("Game/DLL", 2),
+       InDir("Game/DLL", 3)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const char* name : {c.script, c.first, c.second}) fs::remove(dir.HostPath(name));
+    for (const std::string& name : {c.script, c.first, c.second}) fs::remove(dir.HostPath(name));
     WriteRegistry(c.values);
     ExpectBoxes(Run(), "done");
     ExpectWrittenAndStamped(c.script, 1);
     ExpectWrittenAndStamped(c.first, 2);
     ExpectWrittenAndStamped(c.second, 3);
   }
-  EXPECT_FALSE(fs::exists(dir.HostPath("GamePLOVIK.vqs")));
+  EXPECT_FALSE(fs::exists(dir.HostPath("Game" + release_facts::Payloads()[0].file)));
 }
 
 TEST_F(DriverRunTest, ValuesThatNameNoDirectory) {
@@ -306,7 +307,8 @@ TEST_F(DriverRunTest, ValuesThatNameNoDirectory) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const char* name : {kScript, kFirstLibrary, kSecondLibrary}) dir.WriteFile(name, oldBytes);
+    for (const std::string& name : {kScript, kFirstLibrary, kSecondLibrary})
+      dir.WriteFile(name, oldBytes);
     WriteRegistry(c.values);
     const std::string before = Snapshot();
     ExpectBoxes(Run(), "not_installed");
