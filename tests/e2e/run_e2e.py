@@ -364,7 +364,7 @@ def main():
               "(wine_for_exe names no loader; 32-bit programs need 32-bit x86 support)")
         return SKIPPED
     if wine.emulated:
-        slow = [name for name in args.scenarios if not by_name[name].emulated]
+        slow = [name for name in args.cases if not by_name[name].emulated]
         if slow:
             print(f"skipped: {', '.join(slow)}: {os.path.basename(args.exe)} would run under "
                   "qemu-i386 emulation, too slow for every scenario here; the 64-bit build "
