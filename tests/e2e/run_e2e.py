@@ -312,7 +312,7 @@ def run_scenario(wine, scenario, exe, boxdriver, payloads, scratch):
     with open(reg_path, "wb") as f:
         f.write(registry_file(scenario.registry))
     program = exe
-    if scenario.renamed:
+    if scenario.renamed_type:
         program = os.path.join(scratch, os.path.basename(exe))
         resources.copy_with_renamed_type(exe, *scenario.renamed_type, program)
     try:
