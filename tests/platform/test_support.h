@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/live_objects.h"
-#include "tests/seam/seam.h"
 #include "platform/win32.h"
+#include "tests/seam/seam.h"
 
 namespace platform_test {
 
