@@ -14,6 +14,7 @@ if [ -z "$loader" ]; then
   echo "skipped: this host cannot run $(basename "$exe") under Wine (no 32-bit x86 support)" >&2
   exit 77
 fi
+overrides="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 if [ "$(exe_machine "$exe")" = 014c ] && [ "$(i386_mode)" = emulated ]; then
   # Under qemu-user only the tests that ask for it run, with the arguments
   # they give for it; a crash ends the program instead of starting winedbg.
@@ -25,8 +26,8 @@ if [ "$(exe_machine "$exe")" = 014c ] && [ "$(i386_mode)" = emulated ]; then
   echo "$(basename "$exe") under qemu-i386 emulation, extra arguments: ${PLOVIK_EMULATED_ARGS}" >&2
   read -r -a extra <<<"$PLOVIK_EMULATED_ARGS"
   set -- "$@" "${extra[@]}"
-  overrides="${WINEDLLOVERRIDES:-mscoree,mshtml=};winedbg.exe=d"
+  overrides+=";winedbg.exe=d"
 fi
 prefix="${PLOVIK_WINE_PREFIX:?names the Wine prefix to run in}"
 wine_prefix_ready "$prefix" "$(exe_machine "$exe")"
-WINEDLLOVERRIDES="${overrides:-${WINEDLLOVERRIDES:-mscoree,mshtml=}}" wine_env "$prefix" "$loader" "$exe" "$@"
+WINEDLLOVERRIDES="$overrides" wine_env "$prefix" "$loader" "$exe" "$@"
