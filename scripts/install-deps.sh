@@ -17,7 +17,7 @@ PACKAGES=(
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   wine wine32:i386 wine64 qemu-user-static
-  xvfb xauth fonts-ipafont-gothic netpbm
+  xvfb xauth fonts-ipafont-gothic fonts-wine netpbm
   locales
   python3 python3-pefile
   icoutils
@@ -37,11 +37,16 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# Wine mangles non-ASCII file names unless a Japanese UTF-8 locale exists.
-if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
-  if ! grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
-    echo 'ja_JP.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+# Wine mangles non-ASCII file names unless a Japanese UTF-8 locale exists;
+# the Western one gives Wine the ANSI code page 1252.
+generate=0
+for wanted in ja_JP en_US; do
+  if ! locale -a 2>/dev/null | grep -qi "^${wanted}\.utf-\?8$"; then
+    if ! grep -q "^${wanted}.UTF-8 UTF-8" /etc/locale.gen 2>/dev/null; then
+      echo "${wanted}.UTF-8 UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+    fi
+    generate=1
   fi
-  $SUDO locale-gen
-fi
+done
+if [ "${generate}" = 1 ]; then $SUDO locale-gen; fi
 echo "install-deps: all packages present"
