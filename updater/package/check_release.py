@@ -75,11 +75,12 @@ def stage(source, dest, names):
     changed = []
     for name in names:
         staged = os.path.join(dest, name)
-        if os.path.isfile(staged) and filecmp.cmp(os.path.join(source, name), staged, shallow=False):
+        original = os.path.join(source, name)
+        if os.path.isfile(staged) and filecmp.cmp(original, staged, shallow=False):
             continue
         # Replaced whole, so that an interrupted copy never passes for a staged one.
         partial = staged + ".partial"
-        shutil.copyfile(os.path.join(source, name), partial)
+        shutil.copyfile(original, partial)
         os.replace(partial, staged)
         changed.append(name)
     return changed

@@ -55,7 +55,8 @@ def problem(settings):
         with open(key, "rb") as f:
             encrypted = b"ENCRYPTED" in f.read()
         if encrypted and PASSPHRASE not in given:
-            return f"{KEY}: {key}: the key is encrypted; name a file holding its passphrase in {PASSPHRASE}"
+            return (f"{KEY}: {key}: the key is encrypted; "
+                    f"name a file holding its passphrase in {PASSPHRASE}")
         if encrypted:
             return f"{PASSPHRASE}: {given[PASSPHRASE]}: not the passphrase of {key}"
         return f"{KEY}: {key}: not a PEM private key"

@@ -51,8 +51,8 @@ def main(argv):
     if signed:
         print(f"  ({os.path.basename(args.signed)} differs on every signing; {name} does not)")
     if overhead > args.limit:
-        print(f"{name}: overhead {overhead} bytes is {overhead - args.limit} over the limit of {args.limit}",
-              file=sys.stderr)
+        print(f"{name}: overhead {overhead} bytes is {overhead - args.limit} over the limit of "
+              f"{args.limit}", file=sys.stderr)
         return 1
     return 0
 
