@@ -148,6 +148,17 @@ def main(argv):
             output = result.stdout + result.stderr
             if result.returncode == 0 or squeezed(words) not in squeezed(output):
                 failures.append(f"{case}: configure did not refuse with {words!r}:\n{output}")
+        # A certificate that goes after configuring stops the build at its start.
+        gone = os.path.join(work, "gone-cert.pem")
+        with open(gone, "wb") as f:
+            f.write(read(other_cert))
+        configure(source_dir, build, {"PLOVIK_SIGN_CERT": gone, "PLOVIK_SIGN_KEY": other_key})
+        os.remove(gone)
+        result = subprocess.run(["cmake", "--build", build], capture_output=True, text=True)
+        words = f"PLOVIK_SIGN_CERT: {gone}: no such file"
+        if result.returncode == 0 or words not in squeezed(result.stdout + result.stderr):
+            failures.append(f"a certificate gone after configuring: the build did not stop with "
+                            f"{words!r}:\n{result.stdout}{result.stderr}")
         result = configure(source_dir, build, {}, extra=[f"-DPLOVIK_SIGNCERT={other_cert}"])
         if result.returncode == 0 or "did you mean PLOVIK_SIGN_CERT?" not in result.stderr:
             failures.append(f"a mistyped setting was not refused:\n{result.stdout}{result.stderr}")
