@@ -140,6 +140,19 @@ def main(argv):
                       "whose letter case differs")
         check.check("no program is left after the refusal",
                     "PlovikUpdate.exe is still there" if os.path.exists(exe) else None)
+
+        # Mended, then spoilt again and configured: refused there, and again
+        # no program left.
+        os.rename(os.path.join(release_dir, name.upper()), os.path.join(release_dir, name))
+        result = check.build(build)
+        check.check("the mended release builds again",
+                    f"failed:\n{result.stdout}{result.stderr}" if result.returncode else None)
+        script = os.path.join(release_dir, facts.PAYLOADS[0]["file"])
+        open(script, "wb").close()
+        check.refused("configure refuses an emptied file", check.configure(build),
+                      f"{script}: empty")
+        check.check("no program is left after the refusal at configure",
+                    "PlovikUpdate.exe is still there" if os.path.exists(exe) else None)
     return 1 if check.failures else 0
 
 
