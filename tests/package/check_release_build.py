@@ -96,6 +96,8 @@ def main(argv):
              "PLOVIK_RELEASEDIR is no setting of this build; did you mean PLOVIK_RELEASE_DIR?"),
             ("release directory in the environment", [], {"PLOVIK_RELEASE_DIR": release_dir},
              "PLOVIK_RELEASE_DIR is set in the environment, which the build does not read"),
+            ("release directory that is not there", [f"-DPLOVIK_RELEASE_DIR={release_dir}x"], None,
+             f"release directory {release_dir}x: no such directory"),
         ]
         for number, (case, options, env, words) in enumerate(refusals):
             result = check.configure(f"refused{number}", *options, env=env)

@@ -104,7 +104,10 @@ def main(argv):
     args = parser.parse_args(argv[1:])
 
     problems = []
-    for name in args.names:
+    if not os.path.isdir(args.source):
+        what = "not a directory" if os.path.exists(args.source) else "no such directory"
+        problems.append(f"release directory {args.source}: {what}")
+    for name in args.names if not problems else []:
         path = os.path.join(args.source, name)
         problem = file_problem(path, name.lower().endswith(".dll"))
         if problem:
