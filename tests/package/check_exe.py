@@ -21,6 +21,7 @@ import pefile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from pylib import facts, resources  # noqa: E402
+from pylib.scratch import scratch_dir  # noqa: E402
 
 OBJDUMP = "i686-w64-mingw32-objdump"
 JAPANESE = facts.LANGUAGE
@@ -210,25 +211,46 @@ def check_overhead(ctx):
 
 
 def check_size_report(ctx):
-    """The build's size report states the figures and fails over its limit."""
+    """The build's size report states the figures, says whether the payloads
+    are a release's, lists the signed copy, and fails over its limit."""
     report = os.path.join(os.path.dirname(__file__), "..", "..", "updater", "package",
                           "report_size.py")
     payloads = sum(len(ctx.payload(file_name)) for _, _, file_name in PAYLOADS)
     size = os.path.getsize(ctx.exe)
-    for limit, succeeds in ((size - payloads, True), (size - payloads - 1, False)):
-        result = subprocess.run([sys.executable, report, ctx.exe, str(limit), ctx.payload_dir] +
-                                [file_name for _, _, file_name in PAYLOADS],
-                                capture_output=True, text=True)
-        expect(result.returncode == 0, succeeds, f"report with limit {limit} succeeds")
-        line = (f"PlovikUpdate.exe: {size} bytes, payloads {payloads}, "
-                f"overhead {size - payloads} (limit {limit})")
-        expect(result.stdout.splitlines()[0], line, "report's first line")
-        with open(ctx.exe, "rb") as f:
-            listed = [(os.path.basename(ctx.exe), f.read())]
-        listed += [(file_name, ctx.payload(file_name)) for _, _, file_name in PAYLOADS]
-        for file_name, data in listed:
-            entry = rf"{re.escape(file_name)}\s+{len(data)}\s+sha256 {hashlib.sha256(data).hexdigest()}"
-            assert re.search(entry, result.stdout), f"manifest lacks {file_name}'s size and hash"
+    with open(ctx.exe, "rb") as f:
+        listed = [(os.path.basename(ctx.exe), f.read())]
+    listed += [(file_name, ctx.payload(file_name)) for _, _, file_name in PAYLOADS]
+    with scratch_dir("report") as work:
+        signed = (os.path.join(work, "PlovikUpdate-signed.exe"), b"MZ signed")
+        with open(signed[0], "wb") as f:
+            f.write(signed[1])
+        # options, succeeds, what the payloads are called, the manifest's heading
+        cases = [
+            ([], True, "payloads", "Release manifest:"),
+            (["--standins"], True, "stand-in payloads (not a release)",
+             "Manifest of a development build; its payloads are STAND-INS, not a release:"),
+            (["--signed", signed[0]], True, "payloads", "Release manifest:"),
+            ([], False, "payloads", "Release manifest:"),
+        ]
+        for options, succeeds, kind, heading in cases:
+            limit = size - payloads - (0 if succeeds else 1)
+            result = subprocess.run([sys.executable, report] + options +
+                                    [ctx.exe, str(limit), ctx.payload_dir] +
+                                    [file_name for _, _, file_name in PAYLOADS],
+                                    capture_output=True, text=True)
+            expect(result.returncode == 0, succeeds, f"report {options} limit {limit} succeeds")
+            line = (f"PlovikUpdate.exe: {size} bytes, {kind} {payloads}, "
+                    f"overhead {size - payloads} (limit {limit})")
+            expect(result.stdout.splitlines()[:2], [line, heading],
+                   f"report {options}: first lines")
+            files = listed + ([(os.path.basename(signed[0]), signed[1])] if "--signed" in options
+                                else [])
+            for file_name, data in files:
+                digest = hashlib.sha256(data).hexdigest()
+                entry = rf"{re.escape(file_name)}\s+{len(data)}\s+sha256 {digest}"
+                assert re.search(entry, result.stdout), f"manifest lacks {file_name}'s size and hash"
+            expect("differs on every signing" in result.stdout, "--signed" in options,
+                   f"report {options}: the note on signing")
 
 
 def check_standins(ctx):

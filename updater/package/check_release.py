@@ -1,14 +1,24 @@
 #!/usr/bin/python3
 """Checks the three files of a release before the updater carries them.
 
-    check_release.py [--stage DEST] DIR FILE...
+    check_release.py [--stage DEST] [--carriers LIST] DIR FILE...
 
-Every FILE must be present in DIR and not empty; the libraries (*.dll) must
-be 32-bit x86 DLL images (MZ header, PE signature, machine 0x014C, IMAGE_FILE_DLL).
-Each problem is reported on its own line, naming the file; any problem
-fails the run. With --stage the checked files are then copied into DEST.
+Every FILE must be present in DIR under exactly that name and not be empty;
+the libraries (*.dll) must be 32-bit x86 DLL images (MZ header, PE
+signature, machine 0x014C, IMAGE_FILE_DLL). Each problem is reported on
+its own line, naming the file; any problem fails the run.
+
+With --stage the checked files are then copied into DEST, each only when
+its bytes differ from the copy already there: the build runs this every
+time and so follows the files' contents, whatever their dates. LIST names
+a file that lists the carriers, one a line: the programs built from the
+staged files. They are deleted whenever a staged copy changes or the
+release is refused, so that none is left carrying other bytes than the
+release's.
 """
 
+import argparse
+import filecmp
 import os
 import shutil
 import struct
@@ -34,9 +44,22 @@ def library_problem(data):
     return None
 
 
+def missing_problem(path):
+    """Why path is missing; names a file that differs from it in letter case
+    only, since the updater writes the name as the release lists it."""
+    folder, name = os.path.split(path)
+    try:
+        others = [entry for entry in os.listdir(folder) if entry.lower() == name.lower()]
+    except OSError:
+        return "missing"
+    if others:
+        return f"missing; there is {others[0]}, whose letter case differs (rename it {name})"
+    return "missing"
+
+
 def file_problem(path, is_library):
     if not os.path.exists(path):
-        return "missing"
+        return missing_problem(path)
     if not os.path.isfile(path):
         return "not a regular file"
     with open(path, "rb") as f:
@@ -46,30 +69,59 @@ def file_problem(path, is_library):
     return library_problem(data) if is_library else None
 
 
-def main(argv):
-    args = argv[1:]
-    stage = None
-    if len(args) >= 2 and args[0] == "--stage":
-        stage, args = args[1], args[2:]
-    if len(args) < 2:
-        raise SystemExit(__doc__)
-    source = args[0]
+def stage(source, dest, names):
+    """Copies the files whose bytes differ from DEST's; returns their names."""
+    os.makedirs(dest, exist_ok=True)
+    changed = []
+    for name in names:
+        staged = os.path.join(dest, name)
+        original = os.path.join(source, name)
+        if os.path.isfile(staged) and filecmp.cmp(original, staged, shallow=False):
+            continue
+        # Replaced whole, so that an interrupted copy never passes for a staged one.
+        partial = staged + ".partial"
+        shutil.copyfile(original, partial)
+        os.replace(partial, staged)
+        changed.append(name)
+    return changed
 
-    names = [(name, name.lower().endswith(".dll")) for name in args[1:]]
+
+def remove_carriers(listing):
+    if not listing or not os.path.exists(listing):
+        return
+    with open(listing, encoding="utf-8") as f:
+        for path in f.read().splitlines():
+            if path and os.path.lexists(path):
+                os.remove(path)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(usage=__doc__)
+    parser.add_argument("--stage")
+    parser.add_argument("--carriers")
+    parser.add_argument("source")
+    parser.add_argument("names", nargs="+")
+    args = parser.parse_args(argv[1:])
+
     problems = []
-    for name, is_library in names:
-        path = os.path.join(source, name)
-        problem = file_problem(path, is_library)
+    if not os.path.isdir(args.source):
+        what = "not a directory" if os.path.exists(args.source) else "no such directory"
+        problems.append(f"release directory {args.source}: {what}")
+    for name in args.names if not problems else []:
+        path = os.path.join(args.source, name)
+        problem = file_problem(path, name.lower().endswith(".dll"))
         if problem:
             problems.append(f"release file {path}: {problem}")
     if problems:
+        remove_carriers(args.carriers)
         for line in problems:
             print(line, file=sys.stderr)
         return 1
-    if stage:
-        os.makedirs(stage, exist_ok=True)
-        for name, _ in names:
-            shutil.copyfile(os.path.join(source, name), os.path.join(stage, name))
+    if args.stage:
+        changed = stage(args.source, args.stage, args.names)
+        if changed:
+            remove_carriers(args.carriers)
+            print(f"Staged the payloads that changed: {', '.join(changed)}")
     return 0
 
 
