@@ -30,7 +30,7 @@ TEST_F(FileSystemTest, CopyKeepsBytesLastWriteTimeAndReadOnly) {
   ASSERT_EQ(stat(dir_.Host("dst.bin").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtim.tv_sec, 981173106);
   EXPECT_EQ(st.st_mtim.tv_nsec, 789123400);
-  EXPECT_EQ(GetFileAttributesA(dir_.Win("dst.bin").c_str()),
+  EXPECT_EQ(FileAttributes(dir_.Win("dst.bin").c_str()),
             FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
 }
 
@@ -82,13 +82,13 @@ TEST_F(FileSystemTest, ReadOnlyAttributeMapsToWriteBits) {
   ASSERT_EQ(chmod(dir_.Host("f.txt").c_str(), 0666), 0);
   EXPECT_EQ(SetFileAttributesA(dir_.Win("f.txt").c_str(), FILE_ATTRIBUTE_READONLY), TRUE);
   EXPECT_EQ(HostMode(dir_.Host("f.txt")) & 0777, 0444u);
-  EXPECT_EQ(GetFileAttributesA(dir_.Win("f.txt").c_str()),
+  EXPECT_EQ(FileAttributes(dir_.Win("f.txt").c_str()),
             FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
   EXPECT_EQ(SetFileAttributesA(dir_.Win("f.txt").c_str(), FILE_ATTRIBUTE_NORMAL), TRUE);
   EXPECT_EQ(HostMode(dir_.Host("f.txt")) & 0777, 0644u);
-  EXPECT_EQ(GetFileAttributesA(dir_.Win("f.txt").c_str()), FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(FileAttributes(dir_.Win("f.txt").c_str()), FILE_ATTRIBUTE_ARCHIVE);
   EXPECT_EQ(SetFileAttributesA(dir_.Win("missing").c_str(), FILE_ATTRIBUTE_NORMAL), FALSE);
-  EXPECT_EQ(GetFileAttributesA(dir_.Win("missing").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(FileAttributes(dir_.Win("missing").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(FileSystemTest, DeleteFollowsWin32Rules) {
@@ -128,7 +128,7 @@ TEST_F(FileSystemTest, DeleteFollowsWin32Rules) {
 
 TEST_F(FileSystemTest, DirectoriesAreCreatedOnceAndRemovedWhenEmpty) {
   EXPECT_EQ(CreateDirectoryA(dir_.Win("d").c_str(), nullptr), TRUE);
-  EXPECT_EQ(GetFileAttributesA(dir_.Win("d").c_str()), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(FileAttributes(dir_.Win("d").c_str()), FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(CreateDirectoryA(dir_.Win("d").c_str(), nullptr), FALSE) << "exists";
   EXPECT_EQ(CreateDirectoryA(dir_.Win("x\\y").c_str(), nullptr), FALSE) << "no parent";
   WriteHostFile(dir_.Host("d/f.txt"), "f");

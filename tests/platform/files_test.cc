@@ -315,7 +315,7 @@ TEST_F(FilesTest, CreatingReadOnlyStillGivesAWritableHandle) {
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   EXPECT_EQ(Write(h, "abc"), 3u);
   EXPECT_EQ(CloseHandle(h), TRUE);
-  EXPECT_EQ(GetFileAttributesA(dir_.Win("made-ro.dat").c_str()) & FILE_ATTRIBUTE_READONLY,
+  EXPECT_EQ(FileAttributes(dir_.Win("made-ro.dat").c_str()) & FILE_ATTRIBUTE_READONLY,
             FILE_ATTRIBUTE_READONLY);
   EXPECT_EQ(Open("made-ro.dat", W, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
 }

@@ -37,7 +37,7 @@ TEST_F(FindTest, ReportsAttributesSizeTimesAndName) {
     HANDLE find = FindFirstFileA(dir_.Win(c.name).c_str(), &data);
     ASSERT_NE(find, INVALID_HANDLE_VALUE);
     EXPECT_EQ(data.dwFileAttributes, c.attributes);
-    EXPECT_EQ(GetFileAttributesA(dir_.Win(c.name).c_str()), c.attributes);
+    EXPECT_EQ(FileAttributes(dir_.Win(c.name).c_str()), c.attributes);
     EXPECT_EQ(data.nFileSizeLow, c.size);
     EXPECT_EQ(data.nFileSizeHigh, 0u);
     EXPECT_STREQ(data.cFileName, c.name);
@@ -88,14 +88,14 @@ TEST_F(FindTest, PatternsYieldTheFirstMatchInListingOrder) {
 TEST_F(FindTest, FindHandlesCloseOnceAndOnlyWithFindClose) {
   WriteHostFile(dir_.Host("a.txt"), "a");
   WIN32_FIND_DATAA data;
-  const int before = platform::OpenHandleCount();
+  const int before = seam::LiveHandles();
   HANDLE find = FindFirstFileA(dir_.Win("a.txt").c_str(), &data);
   ASSERT_NE(find, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(platform::OpenHandleCount(), before + 1);
+  EXPECT_EQ(seam::LiveHandles(), before + 1);
   EXPECT_EQ(CloseHandle(find), FALSE);
   EXPECT_EQ(FindClose(find), TRUE);
   EXPECT_EQ(FindClose(find), FALSE);
-  EXPECT_EQ(platform::OpenHandleCount(), before);
+  EXPECT_EQ(seam::LiveHandles(), before);
 }
 
 }  // namespace

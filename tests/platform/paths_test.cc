@@ -99,7 +99,7 @@ TEST_F(PathsTest, FilesWithDoubleByteNamesLandUnderTheirUtf8Names) {
   const std::string bad = dir.Win("\xFD.txt");
   EXPECT_EQ(CreateFileA(bad.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
             INVALID_HANDLE_VALUE);
-  EXPECT_EQ(GetFileAttributesA(bad.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(FileAttributes(bad.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

@@ -55,14 +55,16 @@ std::string TempDir::Host(const std::string& name) const {
 
 std::string TempDir::Win(const std::string& name) { return "T:\\" + name; }
 
-void LayerTest::SetUp() {
-  handles_ = platform::OpenHandleCount();
-  globals_ = platform::LiveGlobalCount();
-}
+void LayerTest::SetUp() { open_ = seam::LiveHandles(); }
 
-void LayerTest::TearDown() {
-  EXPECT_EQ(platform::OpenHandleCount(), handles_) << "open handles leaked";
-  EXPECT_EQ(platform::LiveGlobalCount(), globals_) << "global memory objects leaked";
+void LayerTest::TearDown() { EXPECT_EQ(seam::LiveHandles(), open_) << "platform objects leaked"; }
+
+DWORD FileAttributes(const std::string& path) {
+  WIN32_FIND_DATAA found;
+  const HANDLE search = seam::Real("FindFirstFileA", &FindFirstFileA)(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return INVALID_FILE_ATTRIBUTES;
+  seam::Real("FindClose", &FindClose)(search);
+  return found.dwFileAttributes;
 }
 
 void WriteHostFile(const std::string& path, const std::string& bytes) {

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "platform/live_objects.h"
 #include "platform/win32.h"
 #include "tests/seam/seam.h"
 
@@ -45,8 +44,8 @@ class TempDir {
   ScopedEnv drive_;
 };
 
-// Every test starts with a clean fault table and must leave as many open
-// handles and live global objects as it found.
+// Every test starts with a clean fault table and must leave as many
+// platform objects open as it found (counted by the seam).
 class LayerTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -54,9 +53,13 @@ class LayerTest : public ::testing::Test {
 
  private:
   seam::Scope faults_;
-  int handles_ = 0;
-  int globals_ = 0;
+  int open_ = 0;
 };
+
+// The attributes of the file or directory at path, as a search reports
+// them; INVALID_FILE_ATTRIBUTES when there is none. The search goes past the
+// seam, so it is neither counted nor failed.
+DWORD FileAttributes(const std::string& path);
 
 void WriteHostFile(const std::string& path, const std::string& bytes);
 std::string ReadHostFile(const std::string& path);
