@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "test_support.h"
+#include "tests/support/layer_test.h"
 
 namespace platform_test {
 namespace {
