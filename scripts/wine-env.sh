@@ -60,5 +60,13 @@ wine_prefix_ready() {
       wine_env "$prefix" wineserver -w
       touch "$prefix/.plovik-ready"
     fi
+    # Wine draws the window frame's buttons with its Marlett font (from
+    # fonts-wine); without it the close button shows an "r". This Wine does
+    # not take fonts from /usr/share/wine/fonts by itself, only from the
+    # prefix's Fonts directory.
+    local marlett=/usr/share/wine/fonts/marlett.ttf
+    if [ -f "$marlett" ] && [ ! -f "$prefix/drive_c/windows/Fonts/marlett.ttf" ]; then
+      cp "$marlett" "$prefix/drive_c/windows/Fonts/"
+    fi
   ) 9>"$prefix.lock"
 }

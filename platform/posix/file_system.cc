@@ -85,13 +85,6 @@ BOOL WINAPI SetFileAttributesA(LPCSTR path, DWORD attributes) {
   return chmod(host.c_str(), mode) == 0 ? TRUE : FALSE;
 }
 
-DWORD WINAPI GetFileAttributesA(LPCSTR path) {
-  std::string host;
-  struct stat st;
-  if (!ToHostPath(path, &host) || stat(host.c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
-  return platform::internal::AttributesOf(st);
-}
-
 BOOL WINAPI DeleteFileA(LPCSTR path) {
   std::string host;
   struct stat st;

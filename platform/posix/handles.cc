@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "internal.h"
-#include "platform/live_objects.h"
 
 namespace platform {
 namespace internal {
@@ -19,19 +18,16 @@ std::unordered_map<const void*, Object*>& Objects() {
   return *objects;
 }
 
-int g_counts[4] = {0, 0, 0, 0};
-
 }  // namespace
 
 void Register(Object* object) {
   std::lock_guard<std::mutex> lock(g_mutex);
   Objects()[object] = object;
-  ++g_counts[static_cast<int>(object->kind)];
 }
 
 void Unregister(Object* object) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (Objects().erase(object) == 1) --g_counts[static_cast<int>(object->kind)];
+  Objects().erase(object);
 }
 
 Object* Lookup(const void* handle, Kind kind) {
@@ -49,18 +45,4 @@ void ForEach(Kind kind, const std::function<void(Object*)>& visit) {
 }
 
 }  // namespace internal
-
-int OpenHandleCount() {
-  std::lock_guard<std::mutex> lock(internal::g_mutex);
-  using internal::Kind;
-  return internal::g_counts[static_cast<int>(Kind::File)] +
-         internal::g_counts[static_cast<int>(Kind::Find)] +
-         internal::g_counts[static_cast<int>(Kind::Key)];
-}
-
-int LiveGlobalCount() {
-  std::lock_guard<std::mutex> lock(internal::g_mutex);
-  return internal::g_counts[static_cast<int>(internal::Kind::Global)];
-}
-
 }  // namespace platform

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "test_support.h"
+#include "tests/support/layer_test.h"
 
 namespace platform_test {
 namespace {
@@ -14,9 +14,9 @@ class DialogsTest : public LayerTest {
   // Shows a box with `input` on standard input; returns its result and
   // leaves what it printed in printed_ and what it did not read in unread_.
   int Show(const char* text, const char* caption, UINT style, const std::string& input) {
-    WriteHostFile(dir_.Host("stdin"), input);
+    WriteHostFile(dir_.HostPath("stdin"), input);
     const int saved = dup(STDIN_FILENO);
-    const int fd = open(dir_.Host("stdin").c_str(), O_RDONLY);
+    const int fd = open(dir_.HostPath("stdin").c_str(), O_RDONLY);
     dup2(fd, STDIN_FILENO);
     close(fd);
     ::testing::internal::CaptureStdout();
@@ -30,7 +30,7 @@ class DialogsTest : public LayerTest {
     return result;
   }
 
-  TempDir dir_;
+  ScratchDir dir_{'T'};
   std::string printed_;
   std::string unread_;
 };

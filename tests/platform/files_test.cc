@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "test_support.h"
+#include "tests/support/layer_test.h"
 
 namespace platform_test {
 namespace {
@@ -19,7 +19,8 @@ class FilesTest : public LayerTest {
  protected:
   HANDLE Open(const std::string& name, DWORD access, DWORD share, DWORD disposition,
               DWORD flags = 0) {
-    return CreateFileA(dir_.Win(name).c_str(), access, share, nullptr, disposition, flags, nullptr);
+    return CreateFileA(dir_.PathOf(name).c_str(), access, share, nullptr, disposition, flags,
+                       nullptr);
   }
   std::string Read(HANDLE h, DWORD n) {
     std::string buffer(n, '\0');
@@ -36,7 +37,7 @@ class FilesTest : public LayerTest {
     return put;
   }
 
-  TempDir dir_;
+  ScratchDir dir_{'T'};
 };
 
 constexpr DWORD R = GENERIC_READ;
@@ -63,7 +64,7 @@ TEST_F(FilesTest, SharingFollowsBothHandlesModes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    WriteHostFile(dir_.Host("shared.dat"), "content");
+    WriteHostFile(dir_.HostPath("shared.dat"), "content");
     HANDLE first = Open("shared.dat", c.access1, c.share1, OPEN_EXISTING);
     ASSERT_NE(first, INVALID_HANDLE_VALUE);
     HANDLE second = Open("shared.dat", c.access2, c.share2, c.disposition2);
@@ -72,12 +73,13 @@ TEST_F(FilesTest, SharingFollowsBothHandlesModes) {
       EXPECT_EQ(CloseHandle(second), TRUE);
     }
     EXPECT_EQ(CloseHandle(first), TRUE);
-    EXPECT_EQ(ReadHostFile(dir_.Host("shared.dat")), "content") << "a refused open changes nothing";
+    EXPECT_EQ(ReadHostFile(dir_.HostPath("shared.dat")), "content")
+        << "a refused open changes nothing";
   }
 }
 
 TEST_F(FilesTest, ClosingReleasesTheSharingClaim) {
-  WriteHostFile(dir_.Host("f.dat"), "x");
+  WriteHostFile(dir_.HostPath("f.dat"), "x");
   HANDLE exclusive = Open("f.dat", R | W, 0, OPEN_EXISTING);
   ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
   EXPECT_EQ(Open("f.dat", R, SR | SW, OPEN_EXISTING), INVALID_HANDLE_VALUE);
@@ -101,8 +103,8 @@ TEST_F(FilesTest, ReadOnlyFileRefusesWritingEvenForRoot) {
       {"truncate existing", W, TRUNCATE_EXISTING, false},
       {"read", R, OPEN_EXISTING, true},
   };
-  WriteHostFile(dir_.Host("ro.dat"), "keep");
-  ASSERT_EQ(chmod(dir_.Host("ro.dat").c_str(), 0444), 0);
+  WriteHostFile(dir_.HostPath("ro.dat"), "keep");
+  ASSERT_EQ(chmod(dir_.HostPath("ro.dat").c_str(), 0444), 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     HANDLE h = Open("ro.dat", c.access, SR, c.disposition);
@@ -110,7 +112,7 @@ TEST_F(FilesTest, ReadOnlyFileRefusesWritingEvenForRoot) {
     if (h != INVALID_HANDLE_VALUE) {
       EXPECT_EQ(CloseHandle(h), TRUE);
     }
-    EXPECT_EQ(ReadHostFile(dir_.Host("ro.dat")), "keep");
+    EXPECT_EQ(ReadHostFile(dir_.HostPath("ro.dat")), "keep");
   }
 }
 
@@ -137,27 +139,27 @@ TEST_F(FilesTest, DispositionsOnExistingAndMissingFiles) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "disposition " << c.disposition << " exists " << c.exists);
-    remove(dir_.Host("d.dat").c_str());
-    if (c.exists) WriteHostFile(dir_.Host("d.dat"), "old");
+    remove(dir_.HostPath("d.dat").c_str());
+    if (c.exists) WriteHostFile(dir_.HostPath("d.dat"), "old");
     HANDLE h = Open("d.dat", R | W, 0, c.disposition);
     EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.allowed);
     if (h != INVALID_HANDLE_VALUE) {
       EXPECT_EQ(CloseHandle(h), TRUE);
     }
-    EXPECT_EQ(HostExists(dir_.Host("d.dat")), c.contentAfter != nullptr);
+    EXPECT_EQ(HostExists(dir_.HostPath("d.dat")), c.contentAfter != nullptr);
     if (c.contentAfter) {
-      EXPECT_EQ(ReadHostFile(dir_.Host("d.dat")), c.contentAfter);
+      EXPECT_EQ(ReadHostFile(dir_.HostPath("d.dat")), c.contentAfter);
     }
   }
 }
 
 TEST_F(FilesTest, DirectoriesAndMissingParentsAreRefused) {
-  ASSERT_EQ(mkdir(dir_.Host("sub").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(dir_.HostPath("sub").c_str(), 0777), 0);
   EXPECT_EQ(Open("sub", R, SR, OPEN_EXISTING), INVALID_HANDLE_VALUE);
   EXPECT_EQ(Open("sub", W, SR, OPEN_ALWAYS), INVALID_HANDLE_VALUE);
   EXPECT_EQ(Open("sub", W, SR, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
   EXPECT_EQ(Open("missing\\new.dat", W, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(HostExists(dir_.Host("missing")));
+  EXPECT_FALSE(HostExists(dir_.HostPath("missing")));
 }
 
 TEST_F(FilesTest, ReadWriteAndSeek) {
@@ -192,11 +194,11 @@ TEST_F(FilesTest, ReadWriteAndSeek) {
   SetFilePointer(h, 5, nullptr, FILE_BEGIN);
   EXPECT_EQ(Write(h, "_"), 1u);
   EXPECT_EQ(CloseHandle(h), TRUE);
-  EXPECT_EQ(ReadHostFile(dir_.Host("io.dat")), "hello_world");
+  EXPECT_EQ(ReadHostFile(dir_.HostPath("io.dat")), "hello_world");
 }
 
 TEST_F(FilesTest, AccessIsCheckedOnEveryTransfer) {
-  WriteHostFile(dir_.Host("a.dat"), "abc");
+  WriteHostFile(dir_.HostPath("a.dat"), "abc");
   HANDLE reader = Open("a.dat", R, SR | SW, OPEN_EXISTING);
   HANDLE writer = Open("a.dat", W, SR | SW, OPEN_EXISTING);
   char buffer[4];
@@ -209,7 +211,7 @@ TEST_F(FilesTest, AccessIsCheckedOnEveryTransfer) {
   EXPECT_EQ(ReadFile(reader, buffer, 3, nullptr, nullptr), FALSE) << "no place for the count";
   EXPECT_EQ(CloseHandle(reader), TRUE);
   EXPECT_EQ(CloseHandle(writer), TRUE);
-  EXPECT_EQ(ReadHostFile(dir_.Host("a.dat")), "abc");
+  EXPECT_EQ(ReadHostFile(dir_.HostPath("a.dat")), "abc");
 }
 
 TEST_F(FilesTest, ShortTransfersMoveHalfAndSucceed) {
@@ -229,7 +231,7 @@ TEST_F(FilesTest, ShortTransfersMoveHalfAndSucceed) {
   EXPECT_EQ(std::string(buffer, 3), "012");
   EXPECT_EQ(seam::Hits("ReadFile.short"), 1);
   EXPECT_EQ(CloseHandle(h), TRUE);
-  EXPECT_EQ(ReadHostFile(dir_.Host("short.dat")), "0123456789");
+  EXPECT_EQ(ReadHostFile(dir_.HostPath("short.dat")), "0123456789");
 }
 
 TEST_F(FilesTest, StaleAndForeignHandlesAreRefused) {
@@ -290,13 +292,13 @@ TEST_F(FilesTest, FileTimesRoundTripAndStayPinned) {
   EXPECT_EQ(CloseHandle(h), TRUE);
 
   struct stat st;
-  ASSERT_EQ(stat(dir_.Host("t.dat").c_str(), &st), 0);
+  ASSERT_EQ(stat(dir_.HostPath("t.dat").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtim.tv_sec, 981173106);
   EXPECT_EQ(st.st_mtim.tv_nsec, 789123400);
 }
 
 TEST_F(FilesTest, FileTimesNeedTheMatchingAccess) {
-  WriteHostFile(dir_.Host("t.dat"), "x");
+  WriteHostFile(dir_.HostPath("t.dat"), "x");
   HANDLE reader = Open("t.dat", R, SR | SW, OPEN_EXISTING);
   HANDLE writer = Open("t.dat", W, SR | SW, OPEN_EXISTING);
   const FILETIME w = Ft(126256467060000000);
@@ -315,7 +317,7 @@ TEST_F(FilesTest, CreatingReadOnlyStillGivesAWritableHandle) {
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   EXPECT_EQ(Write(h, "abc"), 3u);
   EXPECT_EQ(CloseHandle(h), TRUE);
-  EXPECT_EQ(GetFileAttributesA(dir_.Win("made-ro.dat").c_str()) & FILE_ATTRIBUTE_READONLY,
+  EXPECT_EQ(FileAttributes(dir_.PathOf("made-ro.dat").c_str()) & FILE_ATTRIBUTE_READONLY,
             FILE_ATTRIBUTE_READONLY);
   EXPECT_EQ(Open("made-ro.dat", W, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
 }
@@ -342,7 +344,7 @@ long HostOpenFlags(const std::string& path) {
 
 TEST_F(FilesTest, WriteThroughOpensForSynchronousWrites) {
   char real[PATH_MAX];
-  ASSERT_NE(realpath(dir_.Host().c_str(), real), nullptr);
+  ASSERT_NE(realpath(dir_.HostPath().c_str(), real), nullptr);
   const std::string path = std::string(real) + "/wt.dat";
   HANDLE plain = Open("plain.dat", W, 0, CREATE_ALWAYS);
   HANDLE through = Open("wt.dat", W, 0, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH);

@@ -5,21 +5,21 @@
 #include <cstring>
 #include <string>
 
-#include "test_support.h"
+#include "tests/support/layer_test.h"
 
 namespace platform_test {
 namespace {
 
 class FindTest : public LayerTest {
  protected:
-  TempDir dir_;
+  ScratchDir dir_{'T'};
 };
 
 TEST_F(FindTest, ReportsAttributesSizeTimesAndName) {
-  WriteHostFile(dir_.Host("Data.bin"), std::string(1234, 'x'));
-  WriteHostFile(dir_.Host("ro.txt"), "r");
-  ASSERT_EQ(chmod(dir_.Host("ro.txt").c_str(), 0444), 0);
-  ASSERT_EQ(mkdir(dir_.Host("Folder").c_str(), 0777), 0);
+  WriteHostFile(dir_.HostPath("Data.bin"), std::string(1234, 'x'));
+  WriteHostFile(dir_.HostPath("ro.txt"), "r");
+  ASSERT_EQ(chmod(dir_.HostPath("ro.txt").c_str(), 0444), 0);
+  ASSERT_EQ(mkdir(dir_.HostPath("Folder").c_str(), 0777), 0);
   struct Case {
     const char* name;
     DWORD attributes;
@@ -34,16 +34,16 @@ TEST_F(FindTest, ReportsAttributesSizeTimesAndName) {
     SCOPED_TRACE(c.name);
     WIN32_FIND_DATAA data;
     std::memset(&data, 0x55, sizeof data);
-    HANDLE find = FindFirstFileA(dir_.Win(c.name).c_str(), &data);
+    HANDLE find = FindFirstFileA(dir_.PathOf(c.name).c_str(), &data);
     ASSERT_NE(find, INVALID_HANDLE_VALUE);
     EXPECT_EQ(data.dwFileAttributes, c.attributes);
-    EXPECT_EQ(GetFileAttributesA(dir_.Win(c.name).c_str()), c.attributes);
+    EXPECT_EQ(FileAttributes(dir_.PathOf(c.name).c_str()), c.attributes);
     EXPECT_EQ(data.nFileSizeLow, c.size);
     EXPECT_EQ(data.nFileSizeHigh, 0u);
     EXPECT_STREQ(data.cFileName, c.name);
     EXPECT_STREQ(data.cAlternateFileName, "");
     struct stat st;
-    ASSERT_EQ(stat(dir_.Host(c.name).c_str(), &st), 0);
+    ASSERT_EQ(stat(dir_.HostPath(c.name).c_str(), &st), 0);
     const uint64_t mtime =
         (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
     EXPECT_EQ(mtime, (static_cast<uint64_t>(st.st_mtim.tv_sec) + 11644473600u) * 10000000u +
@@ -53,19 +53,19 @@ TEST_F(FindTest, ReportsAttributesSizeTimesAndName) {
 }
 
 TEST_F(FindTest, NothingThereMeansInvalidHandle) {
-  WriteHostFile(dir_.Host("a.txt"), "a");
+  WriteHostFile(dir_.HostPath("a.txt"), "a");
   WIN32_FIND_DATAA data;
   const char* const paths[] = {"missing.txt", "a.txt\\", "none\\a.txt", "*.bin", "a.txt\\*"};
   for (const char* path : paths) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(FindFirstFileA(dir_.Win(path).c_str(), &data), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(FindFirstFileA(dir_.PathOf(path).c_str(), &data), INVALID_HANDLE_VALUE);
   }
-  EXPECT_EQ(FindFirstFileA(dir_.Win("a.txt").c_str(), nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FindFirstFileA(dir_.PathOf("a.txt").c_str(), nullptr), INVALID_HANDLE_VALUE);
 }
 
 TEST_F(FindTest, PatternsYieldTheFirstMatchInListingOrder) {
   for (const char* name : {"b.txt", "a.txt", "c.dat", "ab.dat", "\xE3\x82\xBD.bin"}) {
-    WriteHostFile(dir_.Host(name), name);
+    WriteHostFile(dir_.HostPath(name), name);
   }
   struct Case {
     const char* pattern;
@@ -78,7 +78,7 @@ TEST_F(FindTest, PatternsYieldTheFirstMatchInListingOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
     WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(dir_.Win(c.pattern).c_str(), &data);
+    HANDLE find = FindFirstFileA(dir_.PathOf(c.pattern).c_str(), &data);
     ASSERT_NE(find, INVALID_HANDLE_VALUE);
     EXPECT_STREQ(data.cFileName, c.first);
     EXPECT_EQ(FindClose(find), TRUE);
@@ -86,16 +86,16 @@ TEST_F(FindTest, PatternsYieldTheFirstMatchInListingOrder) {
 }
 
 TEST_F(FindTest, FindHandlesCloseOnceAndOnlyWithFindClose) {
-  WriteHostFile(dir_.Host("a.txt"), "a");
+  WriteHostFile(dir_.HostPath("a.txt"), "a");
   WIN32_FIND_DATAA data;
-  const int before = platform::OpenHandleCount();
-  HANDLE find = FindFirstFileA(dir_.Win("a.txt").c_str(), &data);
+  const int before = seam::LiveHandles();
+  HANDLE find = FindFirstFileA(dir_.PathOf("a.txt").c_str(), &data);
   ASSERT_NE(find, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(platform::OpenHandleCount(), before + 1);
+  EXPECT_EQ(seam::LiveHandles(), before + 1);
   EXPECT_EQ(CloseHandle(find), FALSE);
   EXPECT_EQ(FindClose(find), TRUE);
   EXPECT_EQ(FindClose(find), FALSE);
-  EXPECT_EQ(platform::OpenHandleCount(), before);
+  EXPECT_EQ(seam::LiveHandles(), before);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "test_support.h"
+#include "tests/support/layer_test.h"
 
 namespace platform_test {
 namespace {
@@ -108,12 +108,12 @@ TEST_F(GlobalMemoryTest, ReAllocRefusalLeavesTheObjectAlone) {
 }
 
 TEST_F(GlobalMemoryTest, FreedAndForeignHandlesAreRefused) {
-  const int before = platform::LiveGlobalCount();
+  const int before = seam::LiveHandles();
   HGLOBAL g = GlobalAlloc(GHND, 8);
-  EXPECT_EQ(platform::LiveGlobalCount(), before + 1);
+  EXPECT_EQ(seam::LiveHandles(), before + 1);
   GlobalLock(g);  // Windows frees a locked block all the same
   EXPECT_EQ(GlobalFree(g), nullptr);
-  EXPECT_EQ(platform::LiveGlobalCount(), before);
+  EXPECT_EQ(seam::LiveHandles(), before);
   EXPECT_EQ(GlobalFree(g), g) << "double free";
   EXPECT_EQ(GlobalLock(g), nullptr);
   EXPECT_EQ(GlobalUnlock(g), FALSE);

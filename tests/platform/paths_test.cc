@@ -2,7 +2,7 @@
 #include <string>
 
 #include "internal.h"
-#include "test_support.h"
+#include "tests/support/layer_test.h"
 
 namespace platform_test {
 namespace {
@@ -82,13 +82,13 @@ TEST_F(PathsTest, NothingOutsideTheMappedDrives) {
 }
 
 TEST_F(PathsTest, FilesWithDoubleByteNamesLandUnderTheirUtf8Names) {
-  TempDir dir;
-  const std::string win = dir.Win("\x83\x5C\x83t\x83g.txt");  // ソフト.txt
+  ScratchDir dir{'T'};
+  const std::string win = dir.PathOf("\x83\x5C\x83t\x83g.txt");  // ソフト.txt
   HANDLE h = CreateFileA(win.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   EXPECT_EQ(CloseHandle(h), TRUE);
-  EXPECT_TRUE(HostExists(dir.Host("ソフト.txt")));
-  EXPECT_FALSE(HostExists(dir.Host("\x83")));  // no directory cut at the trail byte
+  EXPECT_TRUE(HostExists(dir.HostPath("ソフト.txt")));
+  EXPECT_FALSE(HostExists(dir.HostPath("\x83")));  // no directory cut at the trail byte
 
   WIN32_FIND_DATAA data;
   HANDLE find = FindFirstFileA(win.c_str(), &data);
@@ -96,10 +96,10 @@ TEST_F(PathsTest, FilesWithDoubleByteNamesLandUnderTheirUtf8Names) {
   EXPECT_STREQ(data.cFileName, "\x83\x5C\x83t\x83g.txt");
   EXPECT_EQ(FindClose(find), TRUE);
 
-  const std::string bad = dir.Win("\xFD.txt");
+  const std::string bad = dir.PathOf("\xFD.txt");
   EXPECT_EQ(CreateFileA(bad.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
             INVALID_HANDLE_VALUE);
-  EXPECT_EQ(GetFileAttributesA(bad.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(FileAttributes(bad.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "tests/support/layer_test.h"
 
 namespace platform_test {
 namespace {
@@ -45,10 +45,10 @@ const char kExport[] =
 
 class RegistryTest : public LayerTest {
  protected:
-  void UseFile(const std::string& bytes) { WriteHostFile(dir_.Host("user.reg"), bytes); }
+  void UseFile(const std::string& bytes) { WriteHostFile(dir_.HostPath("user.reg"), bytes); }
 
-  TempDir dir_;
-  ScopedEnv registry_{"PLOVIK_REGISTRY", dir_.Host("user.reg").c_str()};
+  ScratchDir dir_{'T'};
+  ScopedEnv registry_{"PLOVIK_REGISTRY", dir_.HostPath("user.reg").c_str()};
 };
 
 TEST_F(RegistryTest, OpensKeysCaseInsensitivelyAndTheirParents) {
@@ -198,7 +198,7 @@ TEST_F(RegistryTest, FileIsReadAgainAtEveryOpen) {
   EXPECT_EQ(RegCloseKey(before), ERROR_SUCCESS);
   EXPECT_EQ(RegCloseKey(after), ERROR_SUCCESS);
 
-  remove(dir_.Host("user.reg").c_str());
+  remove(dir_.HostPath("user.reg").c_str());
   HKEY gone = nullptr;
   EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Game", 0, KEY_READ, &gone),
             ERROR_FILE_NOT_FOUND);
@@ -259,11 +259,11 @@ TEST_F(RegistryTest, ReadsEveryEncodingRegeditWrites) {
 
 TEST_F(RegistryTest, KeysOpenRelativeToOpenKeysAndCloseOnce) {
   UseFile(kExport);
-  const int before = platform::OpenHandleCount();
+  const int before = seam::LiveHandles();
   HKEY parent = nullptr, child = nullptr;
   ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik", 0, KEY_READ, &parent),
             ERROR_SUCCESS);
-  EXPECT_EQ(platform::OpenHandleCount(), before + 1);
+  EXPECT_EQ(seam::LiveHandles(), before + 1);
   ASSERT_EQ(RegOpenKeyExA(parent, "Game", 0, KEY_READ, &child), ERROR_SUCCESS);
   DWORD version = 0, size = sizeof version;
   EXPECT_EQ(RegQueryValueExA(child, "Version", nullptr, nullptr, reinterpret_cast<BYTE*>(&version),
@@ -273,7 +273,7 @@ TEST_F(RegistryTest, KeysOpenRelativeToOpenKeysAndCloseOnce) {
   EXPECT_EQ(RegCloseKey(child), ERROR_SUCCESS);
   EXPECT_EQ(RegCloseKey(parent), ERROR_SUCCESS);
   EXPECT_EQ(RegCloseKey(parent), ERROR_INVALID_HANDLE);
-  EXPECT_EQ(platform::OpenHandleCount(), before);
+  EXPECT_EQ(seam::LiveHandles(), before);
 
   HKEY key = nullptr;
   EXPECT_EQ(RegOpenKeyExA(parent, "Game", 0, KEY_READ, &key), ERROR_INVALID_HANDLE);

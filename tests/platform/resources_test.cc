@@ -1,7 +1,7 @@
 // Finding the program's embedded resources by id or by name.
 #include <string>
 
-#include "test_support.h"
+#include "tests/support/layer_test.h"
 
 namespace platform_test {
 namespace {

@@ -1,7 +1,7 @@
 // The ANSI string helpers, including their tolerance of null pointers.
 #include <string>
 
-#include "test_support.h"
+#include "tests/support/layer_test.h"
 
 namespace platform_test {
 namespace {

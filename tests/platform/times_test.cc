@@ -2,7 +2,7 @@
 // force now.
 #include <time.h>
 
-#include "test_support.h"
+#include "tests/support/layer_test.h"
 
 namespace platform_test {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "test_support.h"
+#include "tests/support/layer_test.h"
 
 namespace platform_test {
 namespace {
@@ -79,12 +79,12 @@ LSTATUS OpenStatus(const char* path) {
 
 class WineRegistryFileTest : public LayerTest {
  protected:
-  TempDir dir_;
-  ScopedEnv registry_{"PLOVIK_REGISTRY", dir_.Host("user.reg").c_str()};
+  ScratchDir dir_{'T'};
+  ScopedEnv registry_{"PLOVIK_REGISTRY", dir_.HostPath("user.reg").c_str()};
 };
 
 TEST_F(WineRegistryFileTest, ReadsWhatWineWritesAndSkipsWhatWineSkips) {
-  WriteHostFile(dir_.Host("user.reg"), kUserReg);
+  WriteHostFile(dir_.HostPath("user.reg"), kUserReg);
   const Query queries[] = {
       {"", ERROR_SUCCESS, REG_SZ, {"C:\\Game\\", 9}},
       // ゲームソ in code page 932; ソ's second byte is 0x5C.
@@ -116,7 +116,7 @@ TEST_F(WineRegistryFileTest, ReadsWhatWineWritesAndSkipsWhatWineSkips) {
 TEST_F(WineRegistryFileTest, OtherFirstLinesAreNoWineFile) {
   for (const char* header : {"WINE REGISTRY Version 1\n", " WINE REGISTRY Version 2\n", ""}) {
     SCOPED_TRACE(header);
-    WriteHostFile(dir_.Host("user.reg"),
+    WriteHostFile(dir_.HostPath("user.reg"),
                   std::string(header) + "[Software\\\\Other]\n\"x\"=dword:1\n");
     EXPECT_EQ(OpenStatus("Software\\Other"), ERROR_FILE_NOT_FOUND);
   }
@@ -127,12 +127,12 @@ class WinePrefixTest : public LayerTest {
  protected:
   void SetUp() override {
     LayerTest::SetUp();
-    mkdir(dir_.Host("drive_c").c_str(), 0755);
-    mkdir(dir_.Host("other").c_str(), 0755);
-    mkdir(dir_.Host("dosdevices").c_str(), 0755);
-    ASSERT_EQ(symlink("../drive_c", dir_.Host("dosdevices/c:").c_str()), 0);
-    ASSERT_EQ(symlink("../other", dir_.Host("dosdevices/e:").c_str()), 0);
-    WriteHostFile(dir_.Host("user.reg"), kUserReg);
+    mkdir(dir_.HostPath("drive_c").c_str(), 0755);
+    mkdir(dir_.HostPath("other").c_str(), 0755);
+    mkdir(dir_.HostPath("dosdevices").c_str(), 0755);
+    ASSERT_EQ(symlink("../drive_c", dir_.HostPath("dosdevices/c:").c_str()), 0);
+    ASSERT_EQ(symlink("../other", dir_.HostPath("dosdevices/e:").c_str()), 0);
+    WriteHostFile(dir_.HostPath("user.reg"), kUserReg);
   }
 
   bool Create(const char* path) {
@@ -142,8 +142,8 @@ class WinePrefixTest : public LayerTest {
     return true;
   }
 
-  TempDir dir_;
-  ScopedEnv prefix_{"WINEPREFIX", dir_.Host().c_str()};
+  ScratchDir dir_{'T'};
+  ScopedEnv prefix_{"WINEPREFIX", dir_.HostPath().c_str()};
   ScopedEnv registry_{"PLOVIK_REGISTRY", nullptr};
   ScopedEnv driveC_{"PLOVIK_DRIVE_C", nullptr};
   ScopedEnv driveD_{"PLOVIK_DRIVE_D", nullptr};
@@ -157,9 +157,9 @@ TEST_F(WinePrefixTest, RegistryComesFromUserReg) {
 
 TEST_F(WinePrefixTest, DrivesComeFromDosdevicesAndNamesMatchInAnyCase) {
   // On disk: Game, ΩＡ (Greek and full-width capitals) and Ж (Cyrillic).
-  mkdir(dir_.Host("drive_c/Game").c_str(), 0755);
-  mkdir(dir_.Host("drive_c/Game/\xCE\xA9\xEF\xBC\xA1").c_str(), 0755);
-  mkdir(dir_.Host("other/\xD0\x96").c_str(), 0755);
+  mkdir(dir_.HostPath("drive_c/Game").c_str(), 0755);
+  mkdir(dir_.HostPath("drive_c/Game/\xCE\xA9\xEF\xBC\xA1").c_str(), 0755);
+  mkdir(dir_.HostPath("other/\xD0\x96").c_str(), 0755);
   struct Case {
     const char* win;
     const char* host;  // relative to the prefix; null: not found
@@ -178,27 +178,27 @@ TEST_F(WinePrefixTest, DrivesComeFromDosdevicesAndNamesMatchInAnyCase) {
     SCOPED_TRACE(c.win);
     EXPECT_EQ(Create(c.win), c.host != nullptr);
     if (c.host) {
-      EXPECT_TRUE(HostExists(dir_.Host(c.host)));
+      EXPECT_TRUE(HostExists(dir_.HostPath(c.host)));
     }
   }
 }
 
 TEST_F(WinePrefixTest, OwnVariablesTurnThePrefixOff) {
-  TempDir elsewhere;
+  ScratchDir elsewhere{'T'};
   {
     // PLOVIK_DRIVE_C set: the prefix is not read, for the registry either.
-    ScopedEnv driveC("PLOVIK_DRIVE_C", elsewhere.Host().c_str());
+    ScopedEnv driveC("PLOVIK_DRIVE_C", elsewhere.HostPath().c_str());
     EXPECT_EQ(OpenStatus(GAME_KEY), ERROR_FILE_NOT_FOUND);
     EXPECT_TRUE(Create("C:\\x.txt"));
-    EXPECT_TRUE(HostExists(elsewhere.Host("x.txt")));
+    EXPECT_TRUE(HostExists(elsewhere.HostPath("x.txt")));
     EXPECT_FALSE(Create("E:\\y.txt"));
   }
   {
     // A drive variable names that drive over the prefix's link.
-    ScopedEnv driveE("PLOVIK_DRIVE_E", elsewhere.Host().c_str());
+    ScopedEnv driveE("PLOVIK_DRIVE_E", elsewhere.HostPath().c_str());
     EXPECT_TRUE(Create("E:\\z.txt"));
-    EXPECT_TRUE(HostExists(elsewhere.Host("z.txt")));
-    EXPECT_FALSE(HostExists(dir_.Host("other/z.txt")));
+    EXPECT_TRUE(HostExists(elsewhere.HostPath("z.txt")));
+    EXPECT_FALSE(HostExists(dir_.HostPath("other/z.txt")));
   }
 }
 

@@ -26,11 +26,12 @@ struct Row {
 };
 
 Row g_rows[] = {
-#define SEAM_CALL(result, name, bytes, role, failure, parameters, arguments) \
+#define WIN32_CALL(result, name, bytes, role, failure, parameters, arguments) \
   {#name, Role::role != Role::NeverFails, nullptr, 0, 0, false, 0, Repeat::Once},
 #define SEAM_EXTRA(id, text) {text, true, nullptr, 0, 0, false, 0, Repeat::Once},
-#include "tests/seam/calls.h"
-#undef SEAM_CALL
+#include "platform/win32_calls.h"
+#include "tests/seam/faults.h"
+#undef WIN32_CALL
 #undef SEAM_EXTRA
 };
 static_assert(sizeof g_rows / sizeof g_rows[0] == static_cast<size_t>(Id::kCount));

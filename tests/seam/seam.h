@@ -1,11 +1,11 @@
 // The call seam of the test programs. The toolkit and the driver reach each
-// platform function of calls.h through it, without a change to their
-// objects: the test programs are linked so that every such call lands in
-// the seam first (CMakeLists.txt), and the shipped programs are linked
-// without it. A test can
+// platform function of the call list (platform/win32_calls.h) through it,
+// without a change to their objects: the test programs are linked so that
+// every such call lands in the seam first (CMakeLists.txt), and the shipped
+// programs are linked without it. A test can
 //   - record every call with its arguments (StartRecording),
 //   - fail a call at its n-th invocation, once or from then on, with the
-//     failure result of calls.h (Fail),
+//     failure result of the call list (Fail),
 //   - put a function of its own in a call's place (Replace),
 // and everything else passes through to the platform. Failing a close or a
 // free still gives the real object back: only the result says it failed.
@@ -19,17 +19,18 @@
 namespace seam {
 
 enum class Id {
-#define SEAM_CALL(result, name, bytes, role, failure, parameters, arguments) name,
+#define WIN32_CALL(result, name, bytes, role, failure, parameters, arguments) name,
 #define SEAM_EXTRA(id, text) id,
-#include "tests/seam/calls.h"
-#undef SEAM_CALL
+#include "platform/win32_calls.h"
+#include "tests/seam/faults.h"
+#undef WIN32_CALL
 #undef SEAM_EXTRA
   kCount
 };
 
 enum class Repeat { Once, FromThenOn };
 
-// Arms name (a call of calls.h, or "new", "WriteFile.short",
+// Arms name (a call of the call list, or "new", "WriteFile.short",
 // "ReadFile.short") to fail at its nth call from now (1 = the very next).
 // Arming a call that has no failure result ends the program.
 void Fail(const char* name, int nth = 1, Repeat repeat = Repeat::Once);
@@ -37,7 +38,7 @@ void Fail(const char* name, int nth = 1, Repeat repeat = Repeat::Once);
 // (faulted calls included), since the last Reset.
 int Hits(const char* name);
 int Calls(const char* name);
-// The calls that have a failure result, in the order of calls.h.
+// The calls that have a failure result, in the order of the call list.
 std::vector<std::string> FailableCalls();
 
 // Disarms every fault, zeroes every counter, stops recording, puts the real

@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
 #include <random>
+
+#include "tests/support/host_files.h"
 
 namespace testing_support {
 
 namespace fs = std::filesystem;
 
-ScratchDir::ScratchDir() {
+ScratchDir::ScratchDir(char drive) : drive_(drive) {
   static std::atomic<int> counter{0};
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
   std::string name = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name()
@@ -26,6 +26,9 @@ ScratchDir::ScratchDir() {
     root_ = fs::temp_directory_path() /
             ("plovik-" + name + "-" + std::to_string(counter++) + "-" + std::to_string(random()));
   } while (!fs::create_directory(root_));
+  if (drive_ != 'Z') {
+    mapping_.emplace((std::string("PLOVIK_DRIVE_") + drive_).c_str(), root_.string().c_str());
+  }
 }
 
 ScratchDir::~ScratchDir() {
@@ -38,6 +41,7 @@ ScratchDir::~ScratchDir() {
 }
 
 std::string ScratchDir::PathOf(const std::string& name) const {
+  if (drive_ != 'Z') return std::string(1, drive_) + ":\\" + name;
   std::string path = root_.string();
   // A host path ("/tmp/...") is reached through drive Z:, which the tests
   // map to the host's root (PLOVIK_DRIVE_Z=/), as Wine does; a rooted path
@@ -49,18 +53,17 @@ std::string ScratchDir::PathOf(const std::string& name) const {
   return name.empty() ? path : path + "\\" + name;
 }
 
-fs::path ScratchDir::HostPath(const std::string& name) const { return root_ / name; }
+fs::path ScratchDir::HostPath(const std::string& name) const {
+  return name.empty() ? root_ : root_ / name;
+}
 
 void ScratchDir::WriteFile(const std::string& name, const Bytes& bytes) const {
-  std::ofstream out(HostPath(name), std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << "cannot write " << name;
+  WriteHostFile(HostPath(name).string(), std::string(bytes.begin(), bytes.end()));
 }
 
 Bytes ScratchDir::ReadFile(const std::string& name) const {
-  std::ifstream in(HostPath(name), std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::string bytes = ReadHostFile(HostPath(name).string());
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 bool ScratchDir::Exists(const std::string& name) const { return fs::exists(HostPath(name)); }

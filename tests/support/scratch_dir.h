@@ -1,11 +1,14 @@
 // A fresh directory for one test, removed afterwards, and small file helpers.
-// Paths handed to the toolkit use '\' as separator, as on Windows.
+// Paths handed to the platform use '\' as separator, as on Windows.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/scoped_env.h"
 
 namespace testing_support {
 
@@ -13,21 +16,28 @@ using Bytes = std::vector<uint8_t>;
 
 class ScratchDir {
  public:
-  ScratchDir();
+  // On drive Z: (the default) the directory keeps its host path, since Z:
+  // maps the host's root, as Wine maps it (natively PLOVIK_DRIVE_Z=/ from
+  // the test's environment). On any other drive the directory is that
+  // drive's root, through our layer's PLOVIK_DRIVE_<letter> for as long as
+  // it lives.
+  explicit ScratchDir(char drive = 'Z');
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
 
-  // The path of name inside the directory, in the toolkit's form.
+  // The path of name inside the directory, in the platform's form.
   std::string PathOf(const std::string& name) const;
-  // The same file for the test's own checks.
-  std::filesystem::path HostPath(const std::string& name) const;
+  // The same file for the test's own checks ("" for the directory).
+  std::filesystem::path HostPath(const std::string& name = "") const;
   void WriteFile(const std::string& name, const Bytes& bytes) const;
   Bytes ReadFile(const std::string& name) const;
   bool Exists(const std::string& name) const;
 
  private:
   std::filesystem::path root_;
+  char drive_;
+  std::optional<ScopedEnv> mapping_;
 };
 
 Bytes Sequence(size_t count, uint8_t first = 1);

@@ -33,28 +33,13 @@ std::string InDir(const std::string& directory, int row) {
 void DriverTest::SetUp() {
   setenv("TZ", "Asia/Tokyo", 1);
   tzset();
-  setenv("PLOVIK_DRIVE_C", dir.HostPath("").string().c_str(), 1);
-  setenv("PLOVIK_REGISTRY", dir.HostPath("user.reg").string().c_str(), 1);
-  fs::create_directories(dir.HostPath("Game/DLL"));
   dir.WriteFile(InDir("Game", 1), oldBytes);
   dir.WriteFile(InDir("Game/DLL", 2), oldBytes);
   dir.WriteFile(InDir("Game/DLL", 3), oldBytes);
 }
 
-void DriverTest::TearDown() {
-  unsetenv("PLOVIK_DRIVE_C");
-  unsetenv("PLOVIK_REGISTRY");
-}
-
 void DriverTest::WriteRegistry(const std::vector<std::string>& valueLines, bool keyExists) {
-  std::ofstream out(dir.HostPath("user.reg"), std::ios::binary | std::ios::trunc);
-  const std::string& key = release_facts::KeyPath();
-  const std::string publisher = key.substr(0, key.rfind('\\'));
-  out << "REGEDIT4\n\n[HKEY_CURRENT_USER\\" << publisher << "]\n\n";
-  if (keyExists) {
-    out << "[HKEY_CURRENT_USER\\" << key << "]\n";
-    for (const std::string& line : valueLines) out << line << "\n";
-  }
+  game.WriteKeyLines(valueLines, keyExists);
 }
 
 namespace {

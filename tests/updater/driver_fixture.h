@@ -1,7 +1,6 @@
-// Runs the updater's driver in this process over the POSIX layer: a game
-// install in a scratch directory mapped as drive C:, the current user's
-// registry from a registry file, message boxes answered through standard
-// input and read back from standard output.
+// Runs the updater's driver in this process over the POSIX layer: the
+// installed game (tests/support/installed_game.h) with its old files, message
+// boxes answered through standard input and read back from standard output.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/scratch_dir.h"
+#include "tests/support/installed_game.h"
 #include "tests/updater/expected.h"
 
 struct ShownBox {
@@ -34,7 +33,6 @@ std::string InDir(const std::string& directory, int row);
 class DriverTest : public testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // Writes the registry file: the key with the values given (UTF-8 .reg text
   // lines such as "@=\"C:\\\\Game\\\\\""), or no key at all when keyExists
@@ -49,6 +47,7 @@ class DriverTest : public testing::Test {
   // Names, sizes and times of everything under the scratch directory.
   std::string Snapshot() const;
 
-  testing_support::ScratchDir dir;
+  testing_support::InstalledGame game;
+  const testing_support::ScratchDir& dir = game.dir;
   testing_support::Bytes oldBytes{'o', 'l', 'd'};
 };

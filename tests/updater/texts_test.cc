@@ -2,12 +2,12 @@
 // what an independent conversion (iconv) makes of the release's expected
 // texts; the payload table and the boxes' styles are the expected ones.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstring>
 #include <ctime>
 #include <string>
 
+#include "tests/support/code_page.h"
 #include "tests/support/release_facts.h"
 #include "updater/messages.h"
 #include "updater/payload_table.h"
@@ -15,19 +15,7 @@
 
 namespace {
 
-std::string ToCp932(const std::string& utf8) {
-  iconv_t convert = iconv_open("CP932", "UTF-8");
-  EXPECT_NE(reinterpret_cast<iconv_t>(-1), convert);
-  std::string out(utf8.size() * 2, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size();
-  char* at = out.data();
-  size_t outLeft = out.size();
-  EXPECT_NE(static_cast<size_t>(-1), iconv(convert, &in, &inLeft, &at, &outLeft));
-  iconv_close(convert);
-  out.resize(out.size() - outLeft);
-  return out;
-}
+using testing_support::ToCp932;
 
 TEST(Texts, StoredInCodePage932) {
   const struct {

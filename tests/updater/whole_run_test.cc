@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "tests/seam/seam.h"
+#include "tests/support/code_page.h"
+#include "tests/support/installed_game.h"
 #include "tests/support/release_facts.h"
 #include "tests/updater/expected.h"
-#include "tests/updater/installed_game.h"
 #include "updater/target_path.h"
 #include "updater/update_driver.h"
 
@@ -103,8 +104,8 @@ class RunTable {
   }
   void Box(const char* utf8, const std::string& style, Effect effect) {
     Call("MessageBoxA",
-         "null, " + Quoted(installed_game::ToCp932(utf8)) + ", " +
-             Quoted(installed_game::ToCp932(kCaptionUtf8)) + ", " + style,
+         "null, " + Quoted(testing_support::ToCp932(utf8)) + ", " +
+             Quoted(testing_support::ToCp932(kCaptionUtf8)) + ", " + style,
          0, effect);
   }
   void AddRow(int r) {
@@ -114,7 +115,7 @@ class RunTable {
     const Effect packageBroken = Effect::EndsUntouched;
     if (r <= 2) {  // each directory value is read before its first row
       const std::string key = Named();
-      const std::string keyPath = Quoted(installed_game::ToCp932(release_facts::KeyPath()));
+      const std::string keyPath = Quoted(testing_support::ToCp932(release_facts::KeyPath()));
       Call("RegOpenKeyExA", "HKCU, " + keyPath + ", 0x0, 0xF003F, &", r, Effect::EndsUntouched,
            Status::NotInstalled);
       Call("RegQueryValueExA", key + ", " + Quoted(row.value) + ", null, null, &, &", r,
@@ -200,15 +201,14 @@ int WINAPI AnswerYes(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
 class WholeRunTest : public testing::Test {
  protected:
   void SetUp() override {
-    root = installed_game::Root(dir);
-    fs::create_directories(dir.HostPath("Game/DLL"));
+    root = game.Root();
     fs::create_directories(dir.HostPath("Other"));
     dir.WriteFile("Other/keep.bin", Bytes{'k'});
-    installed_game::WriteKey(dir, {{"", root + "\\Game\\"}, {"DLL", root + "\\Game\\DLL"}});
+    game.WriteKey({{"", root + "\\Game\\"}, {"DLL", root + "\\Game\\DLL"}});
   }
   void TearDown() override {
     seam::Reset();
-    installed_game::RemoveKey(dir);
+    game.RemoveKey();
   }
 
   void PutOldFiles() {
@@ -250,7 +250,8 @@ class WholeRunTest : public testing::Test {
     return found;
   }
 
-  testing_support::ScratchDir dir;
+  testing_support::InstalledGame game;
+  const testing_support::ScratchDir& dir = game.dir;
   std::string root;
   const Bytes old{'o', 'l', 'd'};
 };
@@ -355,9 +356,9 @@ TEST_F(WholeRunTest, EveryFailureOfEveryCall) {
           const size_t shown = name == "MessageBoxA" ? 1 : 2;
           ASSERT_EQ(shown, g_boxes.size());
           if (shown == 2) {
-            EXPECT_EQ(installed_game::ToCp932(OutcomeText(expected.status)), g_boxes[1].text);
+            EXPECT_EQ(testing_support::ToCp932(OutcomeText(expected.status)), g_boxes[1].text);
             EXPECT_EQ(OutcomeStyle(expected.status), g_boxes[1].style);
-            EXPECT_EQ(installed_game::ToCp932(kCaptionUtf8), g_boxes[1].caption);
+            EXPECT_EQ(testing_support::ToCp932(kCaptionUtf8), g_boxes[1].caption);
             EXPECT_TRUE(g_boxes[1].ownerless);
           }
         }
@@ -395,7 +396,7 @@ TEST(JoinEdges, EveryByteBeforeTheLastBackslash) {
     char path[64];
     ASSERT_TRUE(BuildTargetPath(directory.c_str(), "PLOVIK.vqs", path, sizeof path));
     const std::string expected =
-        directory + (installed_game::IsLeadByte(static_cast<unsigned char>(value)) ? "\\" : "") +
+        directory + (testing_support::IsLeadByte(static_cast<unsigned char>(value)) ? "\\" : "") +
         "PLOVIK.vqs";
     EXPECT_EQ(expected, path) << std::hex << value;
   }
@@ -421,17 +422,17 @@ TEST_F(WholeRunTest, ValuesAtTheBufferEdge) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.binary.empty()) {
-      installed_game::WriteKey(dir, {{"", c.text}, {"DLL", root + "\\Game\\DLL"}});
+      game.WriteKey({{"", c.text}, {"DLL", root + "\\Game\\DLL"}});
     } else {
-      installed_game::WriteKey(dir, {{"DLL", root + "\\Game\\DLL"}});
-      installed_game::AddBinaryValue(dir, "", c.binary);
+      game.WriteKey({{"DLL", root + "\\Game\\DLL"}});
+      game.AddBinaryValue("", c.binary);
     }
     PutOldFiles();
     const auto before = Others();
     seam::Scope scope;
     EXPECT_EQ(0, Run());
     ASSERT_EQ(2u, g_boxes.size());
-    EXPECT_EQ(installed_game::ToCp932(OutcomeText(c.status)), g_boxes[1].text);
+    EXPECT_EQ(testing_support::ToCp932(OutcomeText(c.status)), g_boxes[1].text);
     for (const Row& row : Rows()) EXPECT_EQ(old, dir.ReadFile(HostName(row)));
     EXPECT_EQ(before, Others());
     EXPECT_EQ(0, seam::LiveHandles());

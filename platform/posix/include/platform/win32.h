@@ -1,16 +1,15 @@
 // The slice of the Win32 API that the toolkit and the updater call, provided
 // on POSIX systems by our own layer (platform/posix/*.cc). Names, types,
 // constants and calling conventions follow Win32 so that the same sources
-// build against <windows.h> on Windows. Strings are code page 932 bytes,
-// paths use '\' as separator.
+// build against <windows.h> on Windows. The calls are declared from the one
+// list, platform/win32_calls.h, and nowhere else. Strings are code page 932
+// bytes, paths use '\' as separator.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #define WINAPI
-#define CALLBACK
-#define APIENTRY
 
 typedef int BOOL;
 typedef unsigned char BYTE;
@@ -57,31 +56,14 @@ typedef struct _OVERLAPPED* LPOVERLAPPED;
 #define IS_INTRESOURCE(r) ((reinterpret_cast<ULONG_PTR>(r) >> 16) == 0)
 #define MAKEINTRESOURCEA(i) (reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
 
-// The functions have C linkage, as on Windows.
-extern "C" {
-
 // Global memory.
 #define GMEM_FIXED 0x0000
 #define GMEM_MOVEABLE 0x0002
 #define GMEM_ZEROINIT 0x0040
 #define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
 
-HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes);
-HGLOBAL WINAPI GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags);
-LPVOID WINAPI GlobalLock(HGLOBAL mem);
-BOOL WINAPI GlobalUnlock(HGLOBAL mem);
-HGLOBAL WINAPI GlobalFree(HGLOBAL mem);
-
 // Resources of the running module.
-#define RT_ICON MAKEINTRESOURCEA(3)
 #define RT_RCDATA MAKEINTRESOURCEA(10)
-#define RT_GROUP_ICON MAKEINTRESOURCEA(14)
-#define RT_VERSION MAKEINTRESOURCEA(16)
-
-HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
-DWORD WINAPI SizeofResource(HMODULE module, HRSRC res);
-HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC res);
-LPVOID WINAPI LockResource(HGLOBAL res);
 
 // Files.
 #define GENERIC_READ 0x80000000u
@@ -95,7 +77,6 @@ LPVOID WINAPI LockResource(HGLOBAL res);
 #define OPEN_ALWAYS 4
 #define TRUNCATE_EXISTING 5
 #define FILE_ATTRIBUTE_READONLY 0x00000001u
-#define FILE_ATTRIBUTE_HIDDEN 0x00000002u
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
@@ -121,7 +102,6 @@ typedef struct _SYSTEMTIME {
   WORD wSecond;
   WORD wMilliseconds;
 } SYSTEMTIME, *LPSYSTEMTIME;
-typedef const SYSTEMTIME* LPCSYSTEMTIME;
 
 typedef struct _WIN32_FIND_DATAA {
   DWORD dwFileAttributes;
@@ -136,42 +116,8 @@ typedef struct _WIN32_FIND_DATAA {
   CHAR cAlternateFileName[14];
 } WIN32_FIND_DATAA, *LPWIN32_FIND_DATAA;
 
-HANDLE WINAPI FindFirstFileA(LPCSTR path, LPWIN32_FIND_DATAA data);
-BOOL WINAPI FindClose(HANDLE find);
-HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                          DWORD disposition, DWORD flags, HANDLE templateFile);
-BOOL WINAPI CloseHandle(HANDLE handle);
-DWORD WINAPI GetFileSize(HANDLE file, LPDWORD sizeHigh);
-DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method);
-BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read,
-                     LPOVERLAPPED overlapped);
-BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written,
-                      LPOVERLAPPED overlapped);
-BOOL WINAPI GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME access, LPFILETIME lastWrite);
-BOOL WINAPI SetFileTime(HANDLE file, LPCFILETIME creation, LPCFILETIME access,
-                        LPCFILETIME lastWrite);
-BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists);
-BOOL WINAPI CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
-BOOL WINAPI SetFileAttributesA(LPCSTR path, DWORD attributes);
-DWORD WINAPI GetFileAttributesA(LPCSTR path);
-BOOL WINAPI DeleteFileA(LPCSTR path);
-BOOL WINAPI RemoveDirectoryA(LPCSTR path);
-void WINAPI Sleep(DWORD milliseconds);
-
-// Times.
-BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* system, LPFILETIME file);
-BOOL WINAPI FileTimeToSystemTime(const FILETIME* file, LPSYSTEMTIME system);
-BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* local, LPFILETIME utc);
-BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* utc, LPFILETIME local);
-
-// ANSI strings (code page 932 bytes).
-int WINAPI lstrlenA(LPCSTR s);
-LPSTR WINAPI lstrcpyA(LPSTR to, LPCSTR from);
-LPSTR WINAPI lstrcatA(LPSTR to, LPCSTR from);
-
 // Registry.
 #define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000001u)))
-#define KEY_QUERY_VALUE 0x0001
 #define KEY_READ 0x20019
 #define KEY_ALL_ACCESS 0xF003F
 #define ERROR_SUCCESS 0L
@@ -187,31 +133,28 @@ LPSTR WINAPI lstrcatA(LPSTR to, LPCSTR from);
 #define REG_DWORD 4
 #define REG_MULTI_SZ 7
 
-LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
-LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
-                                LPDWORD size);
-LSTATUS WINAPI RegCloseKey(HKEY key);
-
 // Message boxes.
 #define MB_OK 0x00000000u
 #define MB_OKCANCEL 0x00000001u
 #define MB_YESNO 0x00000004u
-#define MB_ICONHAND 0x00000010u
-#define MB_ICONERROR MB_ICONHAND
+#define MB_ICONERROR 0x00000010u
 #define MB_ICONQUESTION 0x00000020u
-#define MB_ICONEXCLAMATION 0x00000030u
-#define MB_ICONWARNING MB_ICONEXCLAMATION
-#define MB_ICONASTERISK 0x00000040u
-#define MB_ICONINFORMATION MB_ICONASTERISK
+#define MB_ICONWARNING 0x00000030u
+#define MB_ICONINFORMATION 0x00000040u
 #define IDOK 1
 #define IDCANCEL 2
 #define IDYES 6
 #define IDNO 7
 #define SW_SHOWNORMAL 1
 
-int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
+// The calls themselves, with C linkage as on Windows.
+extern "C" {
+#define WIN32_CALL(result, name, bytes, role, failure, parameters, arguments) \
+  result WINAPI name parameters;
+#include "platform/win32_calls.h"
+#undef WIN32_CALL
 
-// The program's entry point; the layer's main() calls it.
+// The program's entry point: the Linux program's main()
+// (updater/posix_main.cc) calls it.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
-
 }  // extern "C"

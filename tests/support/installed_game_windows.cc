@@ -2,19 +2,19 @@
 // key is written into the current user's registry.
 #include "platform/win32.h"
 #include "tests/seam/seam.h"
+#include "tests/support/code_page.h"
+#include "tests/support/installed_game.h"
 #include "tests/support/release_facts.h"
-#include "tests/updater/installed_game.h"
 
-namespace installed_game {
+namespace testing_support {
 namespace {
 std::string KeyPath() { return ToCp932(release_facts::KeyPath()); }
 }  // namespace
 
-std::string Root(const testing_support::ScratchDir& dir) { return dir.PathOf(""); }
+InstalledGame::InstalledGame() { MakeDirectories(); }
 
-void WriteKey(const testing_support::ScratchDir& dir,
-              const std::vector<std::pair<std::string, std::string>>& values) {
-  RemoveKey(dir);
+void InstalledGame::WriteKey(const std::vector<std::pair<std::string, std::string>>& values) const {
+  RemoveKey();
   HKEY key = nullptr;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, KeyPath().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                       &key, nullptr) != ERROR_SUCCESS) {
@@ -27,8 +27,7 @@ void WriteKey(const testing_support::ScratchDir& dir,
   seam::Real("RegCloseKey", &RegCloseKey)(key);
 }
 
-void AddBinaryValue(const testing_support::ScratchDir&, const std::string& name,
-                    const std::string& bytes) {
+void InstalledGame::AddBinaryValue(const std::string& name, const std::string& bytes) const {
   HKEY key = nullptr;
   if (seam::Real("RegOpenKeyExA", &RegOpenKeyExA)(HKEY_CURRENT_USER, KeyPath().c_str(), 0,
                                                   KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
@@ -39,20 +38,6 @@ void AddBinaryValue(const testing_support::ScratchDir&, const std::string& name,
   seam::Real("RegCloseKey", &RegCloseKey)(key);
 }
 
-bool IsLeadByte(unsigned char byte) { return IsDBCSLeadByteEx(932, byte) != FALSE; }
+void InstalledGame::RemoveKey() const { RegDeleteKeyA(HKEY_CURRENT_USER, KeyPath().c_str()); }
 
-void RemoveKey(const testing_support::ScratchDir&) {
-  RegDeleteKeyA(HKEY_CURRENT_USER, KeyPath().c_str());
-}
-
-std::string ToCp932(const std::string& utf8) {
-  std::wstring wide(utf8.size(), L'\0');
-  wide.resize(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                  wide.data(), static_cast<int>(wide.size())));
-  std::string out(wide.size() * 2, '\0');
-  out.resize(WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), out.data(),
-                                 static_cast<int>(out.size()), nullptr, nullptr));
-  return out;
-}
-
-}  // namespace installed_game
+}  // namespace testing_support

@@ -1,0 +1,46 @@
+// A game install for running the driver in this process, on every build: a
+// scratch directory with the game's directories Game\ and Game\DLL, reachable
+// by the program, and the game's key in the current user's registry naming
+// what a test chooses.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_dir.h"
+
+namespace testing_support {
+
+class InstalledGame {
+ public:
+  // The platform's part (installed_game_posix.cc, installed_game_windows.cc):
+  // our layer sees the directory as drive C: and reads the registry from a
+  // regedit file in it; under Windows the directory keeps its own path and
+  // the key goes into the real registry.
+  InstalledGame();
+  InstalledGame(const InstalledGame&) = delete;
+  InstalledGame& operator=(const InstalledGame&) = delete;
+
+  // The Win32 path of the directory, without a trailing backslash.
+  std::string Root() const;
+  // Writes the game's key with these values (name, string), or removes it.
+  void WriteKey(const std::vector<std::pair<std::string, std::string>>& values) const;
+  void RemoveKey() const;
+  // Adds a value of type REG_BINARY holding exactly bytes (no terminator).
+  void AddBinaryValue(const std::string& name, const std::string& bytes) const;
+  // Our layer only: the key with these regedit lines as they stand in the
+  // file (such as "@=\"C:\\\\Game\\\\\""), or its publisher's key alone.
+  void WriteKeyLines(const std::vector<std::string>& lines, bool keyExists = true) const;
+
+  ScratchDir dir;
+
+ private:
+  void MakeDirectories() const;
+
+  std::optional<ScopedEnv> registry_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,51 @@
+// Our layer: drive C: is the scratch directory (PLOVIK_DRIVE_C) and the
+// current user's registry a regedit file in it (PLOVIK_REGISTRY).
+#include <fstream>
+
+#include "tests/support/installed_game.h"
+#include "tests/support/release_facts.h"
+
+namespace testing_support {
+namespace {
+std::string ValueName(const std::string& name) { return name.empty() ? "@" : "\"" + name + "\""; }
+}  // namespace
+
+InstalledGame::InstalledGame() : dir('C') {
+  registry_.emplace("PLOVIK_REGISTRY", dir.HostPath("user.reg").c_str());
+  MakeDirectories();
+}
+
+void InstalledGame::WriteKeyLines(const std::vector<std::string>& lines, bool keyExists) const {
+  std::ofstream out(dir.HostPath("user.reg"), std::ios::binary | std::ios::trunc);
+  const std::string& key = release_facts::KeyPath();
+  const std::string publisher = key.substr(0, key.rfind('\\'));
+  out << "REGEDIT4\n\n[HKEY_CURRENT_USER\\" << publisher << "]\n\n";
+  if (!keyExists) return;
+  out << "[HKEY_CURRENT_USER\\" << key << "]\n";
+  for (const std::string& line : lines) out << line << "\n";
+}
+
+void InstalledGame::WriteKey(const std::vector<std::pair<std::string, std::string>>& values) const {
+  std::vector<std::string> lines;
+  for (const auto& [name, value] : values) {
+    std::string line = ValueName(name) + "=\"";
+    for (char c : value) line += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    lines.push_back(line + "\"");
+  }
+  WriteKeyLines(lines);
+}
+
+void InstalledGame::AddBinaryValue(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(dir.HostPath("user.reg"), std::ios::binary | std::ios::app);
+  out << ValueName(name) << "=hex:";
+  const char* digits = "0123456789abcdef";
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+    out << (i == 0 ? "" : ",") << digits[byte >> 4] << digits[byte & 15];
+  }
+  out << "\n";
+}
+
+void InstalledGame::RemoveKey() const { WriteKeyLines({}, false); }
+
+}  // namespace testing_support
