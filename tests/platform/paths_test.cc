@@ -135,6 +135,22 @@ TEST_F(PathsTest, RelativePathsStartAtTheCurrentDirectoryOnItsDrive) {
   ASSERT_EQ(chdir(saved), 0);
 }
 
+// Under a drive variable as under a prefix, names match in any letter case
+// and lose their trailing dots and spaces, as Win32 names do.
+TEST_F(PathsTest, NamesMatchAsWin32NamesDo) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.Host("Game").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(dir.Host("Game/Ｄｌｌ").c_str(), 0777), 0);
+  // GAME.\ｄＬＬ..\New.Bin. . in code page 932 (Ｄ, ｌ, ｄ, Ｌ are full-width).
+  const std::string win = dir.Win("GAME.\\\x82\x84\x82k\x82k..\\New.Bin. .");
+  HANDLE h = CreateFileA(win.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CloseHandle(h), TRUE);
+  EXPECT_TRUE(HostExists(dir.Host("Game/Ｄｌｌ/New.Bin")));
+  EXPECT_EQ(GetFileAttributesA(dir.Win("game\\\x82\x63\x82\x8c\x82\x8c\\new.bin").c_str()),
+            static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+}
+
 TEST_F(PathsTest, FilesWithDoubleByteNamesLandUnderTheirUtf8Names) {
   TempDir dir;
   const std::string win = dir.Win("\x83\x5C\x83t\x83g.txt");  // ソフト.txt
