@@ -10,8 +10,9 @@
 // (the deepest such directory; of drives sharing it, the first letter). A
 // rooted path ("\Games") lies on that drive, or on C: when the current
 // directory is on none; a relative path then leads nowhere. Names match in
-// any letter case, and a name loses its trailing dots (the last one its
-// trailing spaces too), as Win32 makes them.
+// any letter case. As under Wine, a directory's name loses one trailing
+// dot, and the last name every trailing dot and space; a name that then
+// reads "." or ".." names nothing.
 #include <dirent.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -33,16 +34,21 @@ bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 char Upper(char c) { return static_cast<char>(c & ~0x20); }
 
-// A name as Win32 keeps it: without trailing dots, and, for the last name
-// of a path, without trailing spaces either.
+// A name as Win32 passes it on: a directory's without one trailing dot,
+// the last one without any trailing dots and spaces.
 std::string Trimmed(std::string name, bool last) {
-  while (!name.empty() && (name.back() == '.' || (last && name.back() == ' '))) name.pop_back();
+  if (!last) {
+    if (!name.empty() && name.back() == '.') name.pop_back();
+    return name;
+  }
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
   return name;
 }
 
 // Adds the components of `path` after `from` to `parts`: "." dropped, ".."
-// taking away the one before it (never more than there are).
-void AddComponents(const std::string& path, size_t from, std::vector<std::string>* parts) {
+// taking away the one before it (never more than there are). False when a
+// trimmed name reads "." or "..", which no file bears.
+bool AddComponents(const std::string& path, size_t from, std::vector<std::string>* parts) {
   size_t start = from;
   while (start <= path.size()) {
     size_t end = start;
@@ -52,10 +58,12 @@ void AddComponents(const std::string& path, size_t from, std::vector<std::string
       if (!parts->empty()) parts->pop_back();
     } else if (part != ".") {
       const std::string name = Trimmed(part, end == path.size());
+      if (name == "." || name == "..") return false;
       if (!name.empty()) parts->push_back(name);
     }
     start = end + 1;
   }
+  return true;
 }
 
 // The entry of `dir` whose name equals `name` without regard to case, as
@@ -137,7 +145,7 @@ bool ToHostPath(const char* win32Path, std::string* host) {
   }
   DriveRoot root;
   if (!FindDriveRoot(drive, &root)) return false;
-  AddComponents(path, rest, &parts);
+  if (!AddComponents(path, rest, &parts)) return false;
   std::string result = root.host;
   for (const std::string& part : parts) result += "/" + MatchingEntry(result, part);
   const bool trailingSeparator = IsSeparator(path.back()) && !parts.empty();

@@ -74,10 +74,13 @@ TEST_F(PathsTest, NothingOutsideTheMappedDrives) {
       // The current directory (the build's) lies on no drive.
       {"rel\\x.txt", nullptr},
       {"..\\..\\x.txt", nullptr},
-      // Win32 drops trailing dots from every name, trailing spaces from the last.
-      {"C:\\Game.\\DLL..\\a.dll. .", "/srv/game/Game/DLL/a.dll"},
+      // As under Wine, a directory's name loses one trailing dot, the last
+      // name every trailing dot and space.
+      {"C:\\Game.\\DLL..\\a.dll. .", "/srv/game/Game/DLL./a.dll"},
       {"C:\\Game \\a.dll ", "/srv/game/Game /a.dll"},
-      {"C:\\Game\\...\\a", "/srv/game/Game/a"},
+      {"C:\\Game\\a\\...", "/srv/game/Game/a"},
+      {"C:\\Game\\...\\a", nullptr},  // "..." is no way up
+      {"C:\\Game\\..\x20.\\a", "/srv/game/Game/.. /a"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.win);
@@ -141,8 +144,8 @@ TEST_F(PathsTest, NamesMatchAsWin32NamesDo) {
   TempDir dir;
   ASSERT_EQ(mkdir(dir.Host("Game").c_str(), 0777), 0);
   ASSERT_EQ(mkdir(dir.Host("Game/Ｄｌｌ").c_str(), 0777), 0);
-  // GAME.\ｄＬＬ..\New.Bin. . in code page 932 (Ｄ, ｌ, ｄ, Ｌ are full-width).
-  const std::string win = dir.Win("GAME.\\\x82\x84\x82k\x82k..\\New.Bin. .");
+  // GAME.\ｄＬＬ.\New.Bin. . in code page 932 (Ｄ, ｌ, ｄ, Ｌ are full-width).
+  const std::string win = dir.Win("GAME.\\\x82\x84\x82k\x82k.\\New.Bin. .");
   HANDLE h = CreateFileA(win.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   EXPECT_EQ(CloseHandle(h), TRUE);
