@@ -109,10 +109,9 @@ bool ParseEscaped(const std::string& s, size_t* i, char end, std::u16string* out
 void ParseHexPairs(const std::string& s, size_t* i, std::string* out) {
   size_t k = *i;
   while (k < s.size() && IsHex(s[k])) {
-    int byte = HexValue(s[k]);
-    if (k + 1 < s.size() && IsHex(s[k + 1])) byte = byte * 16 + HexValue(s[k + 1]);
+    int byte = HexValue(s[k++]);
+    if (k < s.size() && IsHex(s[k])) byte = byte * 16 + HexValue(s[k++]);
     out->push_back(static_cast<char>(byte));
-    k += 2;
     if (k < s.size() && s[k] == ',') ++k;
   }
   *i = k;
