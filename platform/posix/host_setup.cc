@@ -158,7 +158,12 @@ bool LoadRegistry(RegistryKeys* keys, std::string* problem) {
   keys->clear();
   RegistrySource source;
   if (!FindRegistrySource(&source, problem)) return false;
-  std::string bytes, why;
+  std::string bytes, why, prefix;
+  struct stat st;
+  if (FindPrefix(&prefix) && (stat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+    *problem = "WINEPREFIX: " + prefix + ": is no directory, so no Wine prefix";
+    return false;
+  }
   if (!ReadRegistryFile(source, &bytes, &why)) {
     *problem = Describe(source) + why;
     return false;

@@ -29,9 +29,12 @@ bool CheckDrives(std::string* problem) {
   internal::DriveRoot root;
   if (!internal::FindDriveRoot('C', &root)) {
     std::string prefix;
-    *problem = internal::FindPrefix(&prefix)
-                   ? "WINEPREFIX: " + prefix + "/dosdevices/c: does not lead to a directory"
-                   : "PLOVIK_DRIVE_C is not set: it names the directory that stands for drive C:";
+    if (internal::FindPrefix(&prefix)) {
+      *problem = "WINEPREFIX: " + prefix + "/dosdevices/c: does not lead to a directory";
+    } else {
+      *problem = "PLOVIK_DRIVE_C is not set: it names the directory that stands for drive C:";
+      if (std::getenv("WINEPREFIX")) *problem += " (PLOVIK_REGISTRY turns WINEPREFIX off)";
+    }
     return false;
   }
   for (char letter = 'A'; letter <= 'Z'; ++letter) {

@@ -224,6 +224,12 @@ class StartUp(Install):
             ("drive D missing", {"PLOVIK_REGISTRY": "{root}/good.reg", "PLOVIK_DRIVE_C": "{c}",
                                  "PLOVIK_DRIVE_D": "{root}/d"},
              "PLOVIK_DRIVE_D: {root}/d: does not exist (No such file or directory)"),
+            ("prefix missing", {"WINEPREFIX": "{root}/nowhere"},
+             "WINEPREFIX: {root}/nowhere: is no directory, so no Wine prefix"),
+            ("registry and prefix without drive C",
+             {"PLOVIK_REGISTRY": "{root}/good.reg", "WINEPREFIX": "{root}/prefix"},
+             "PLOVIK_DRIVE_C is not set: it names the directory that stands for drive C: "
+             "(PLOVIK_REGISTRY turns WINEPREFIX off)"),
             ("prefix without user.reg", {"WINEPREFIX": "{root}/prefix"},
              "WINEPREFIX: {root}/prefix/user.reg: cannot be read: No such file or directory"),
             ("prefix with random user.reg", {"WINEPREFIX": "{root}/prefix", "user.reg": "x\n"},
