@@ -86,7 +86,8 @@ class LinuxProgram(unittest.TestCase):
 
 WRITE_FAILED = (facts.CAPTION,) + facts.BOXES["write_failed"][::-1]
 GAME_KEY = "[" + KEY + "]\n"
-USAGE = re.compile(r"^usage: PlovikUpdate \[-y\|--yes\] .*WINEPREFIX.*PLOVIK_REGISTRY.*PLOVIK_DRIVE_C.*\n$")
+USAGE = re.compile(r"^usage: PlovikUpdate \[-y\|--yes\] "
+                   r".*WINEPREFIX.*PLOVIK_REGISTRY.*PLOVIK_DRIVE_C.*-y answers.*\n$")
 
 
 def clean_environment(**variables):
