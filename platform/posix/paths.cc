@@ -133,8 +133,9 @@ bool ToHostPath(const char* win32Path, std::string* host) {
   // UNC paths and device paths ("\\.\", "\\?\") lead to no directory here.
   if (!hasDrive && rooted && path.size() >= 2 && IsSeparator(path[1])) return false;
 
+  // Only a path without its drive or its root depends on the current directory.
   CurrentDirectory current;
-  const bool hasCurrent = FindCurrentDirectory(&current);
+  const bool hasCurrent = (!hasDrive || !rooted) && FindCurrentDirectory(&current);
   char drive = hasDrive ? Upper(path[0]) : hasCurrent ? current.drive : 'C';
   std::vector<std::string> parts;
   if (!rooted) {
