@@ -65,7 +65,8 @@ bool SharingAllows(dev_t dev, ino_t ino, DWORD access, DWORD share);
 DWORD AttributesOf(const struct stat& st);
 
 // Win32 path (code page 932, '\' or '/' separators, optional "X:" drive) to
-// the host path. False when the bytes do not decode.
+// the host path, always under a mapped drive's directory (paths.cc). False
+// when the bytes do not decode or the path leads to no drive.
 bool ToHostPath(const char* win32Path, std::string* host);
 
 // FILETIME ticks (100 ns since 1601-01-01 UTC) <-> host time.
