@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "internal.h"
+#include "codepage.h"
 
 namespace platform {
 namespace internal {
@@ -34,21 +34,12 @@ uint32_t Lower(uint32_t cp) {
 std::string FoldCase(const std::string& utf8) {
   std::string out;
   for (size_t i = 0; i < utf8.size();) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    // Every letter folded lies below U+10000: one to three bytes.
-    const size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 0;
-    bool valid = n > 0 && i + n <= utf8.size();
-    uint32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
-    for (size_t k = 1; valid && k < n; ++k) {
-      valid = (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80;
-      cp = (cp << 6) | (utf8[i + k] & 0x3F);
-    }
-    if (!valid) {
+    uint32_t cp;
+    if (DecodeUtf8(utf8, &i, &cp)) {
+      AppendUtf8(Lower(cp), &out);
+    } else {
       out.push_back(utf8[i++]);
-      continue;
     }
-    AppendUtf8(Lower(cp), &out);
-    i += n;
   }
   return out;
 }

@@ -1,9 +1,9 @@
 // Conversions between code page 932 (the program's ANSI code page) and the
 // encodings the host speaks, through iconv.
+#include "codepage.h"
+
 #include <errno.h>
 #include <iconv.h>
-
-#include "internal.h"
 
 namespace platform {
 namespace internal {
@@ -73,36 +73,59 @@ void AppendUtf8(uint32_t cp, std::string* out) {
   }
 }
 
-bool IsValidUtf8(const std::string& in) {
-  const auto* s = reinterpret_cast<const unsigned char*>(in.data());
-  const size_t n = in.size();
-  for (size_t i = 0; i < n;) {
-    const unsigned char c = s[i];
-    int extra;
+bool Utf16LeToUtf8(const std::string& in, std::string* out) {
+  return Convert("UTF-8", "UTF-16LE", in, out);
+}
+
+bool Utf8ToCp932OrQuestionMarks(const std::string& in, std::string* out) {
+  if (Utf8ToCp932(in, out)) return true;
+  out->clear();
+  for (size_t i = 0; i < in.size();) {
+    const size_t start = i;
     uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = c & 0x07;
+    std::string one;
+    if (DecodeUtf8(in, &i, &cp) && Utf8ToCp932(in.substr(start, i - start), &one)) {
+      *out += one;
     } else {
-      return false;
+      if (i == start) ++i;
+      out->push_back('?');
     }
-    if (i + extra >= n) return false;  // truncated sequence
-    for (int k = 1; k <= extra; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += extra + 1;
+  }
+  return false;
+}
+
+bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+bool DecodeUtf8(const std::string& s, size_t* at, uint32_t* cp) {
+  const size_t i = *at;
+  if (i >= s.size()) return false;
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) {
+    *cp = c;
+    *at = i + 1;
+    return true;
+  }
+  const size_t extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
+  if (extra == 0 || i + extra >= s.size()) return false;
+  uint32_t value = c & (0x3F >> extra);
+  for (size_t k = 1; k <= extra; ++k) {
+    const unsigned char next = static_cast<unsigned char>(s[i + k]);
+    if ((next & 0xC0) != 0x80) return false;
+    value = (value << 6) | (next & 0x3F);
+  }
+  static const uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  if (value < kSmallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return false;
+  }
+  *cp = value;
+  *at = i + extra + 1;
+  return true;
+}
+
+bool IsValidUtf8(const std::string& in) {
+  uint32_t cp;
+  for (size_t i = 0; i < in.size();) {
+    if (!DecodeUtf8(in, &i, &cp)) return false;
   }
   return true;
 }

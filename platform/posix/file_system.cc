@@ -1,7 +1,6 @@
 // Operations on files and directories by name: copying, attributes,
-// creating and deleting. Plus Sleep, the one timing call of the program.
+// creating and deleting.
 #include <errno.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <vector>
@@ -104,11 +103,4 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR path) {
   std::string host;
   if (!ToHostPath(path, &host)) return FALSE;
   return rmdir(host.c_str()) == 0 ? TRUE : FALSE;
-}
-
-void WINAPI Sleep(DWORD milliseconds) {
-  struct timespec left = {static_cast<time_t>(milliseconds / 1000),
-                          static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
 }

@@ -52,8 +52,9 @@ File* OpenFile(const std::string& host, DWORD access, DWORD share, DWORD disposi
   if (!exists && errno != ENOENT) return nullptr;
   if (exists) {
     if (disposition == CREATE_NEW) return nullptr;
-    // Without FILE_FLAG_BACKUP_SEMANTICS Windows opens no directory.
-    if (S_ISDIR(st.st_mode)) return nullptr;
+    // Without FILE_FLAG_BACKUP_SEMANTICS Windows opens no directory; a
+    // FIFO, socket or device is no file here, and opening one could wait.
+    if (!S_ISREG(st.st_mode)) return nullptr;
     // The read-only attribute binds even an administrator; root's open()
     // would not refuse, so the bit is checked here.
     if (IsReadOnly(st) && ((access & GENERIC_WRITE) || truncates)) return nullptr;
@@ -64,7 +65,9 @@ File* OpenFile(const std::string& host, DWORD access, DWORD share, DWORD disposi
     return nullptr;
   }
 
-  int oflags = O_CLOEXEC | O_NOCTTY;
+  // Opened without waiting, in case a FIFO took the file's place since the
+  // check; a file that turns out to be no regular one is refused below.
+  int oflags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if ((access & GENERIC_READ) && (access & GENERIC_WRITE)) {
     oflags |= O_RDWR;
   } else if (access & GENERIC_WRITE) {
@@ -83,7 +86,8 @@ File* OpenFile(const std::string& host, DWORD access, DWORD share, DWORD disposi
     fd = open(host.c_str(), oflags, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return nullptr;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     close(fd);
     return nullptr;
   }

@@ -21,12 +21,12 @@ struct Find : Object {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Past the UTF-8 character at `s`, never past the terminator.
+// Past the character at `s`: a UTF-8 one whole, any other byte alone.
 const char* Next(const char* s) {
-  const auto c = static_cast<unsigned char>(*s);
-  int n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
-  while (n-- > 0 && *s) ++s;
-  return s;
+  const std::string rest(s, std::min<size_t>(std::strlen(s), 4));
+  size_t at = 0;
+  uint32_t cp;
+  return s + (platform::internal::DecodeUtf8(rest, &at, &cp) ? at : 1);
 }
 
 // Win32 wildcard match on UTF-8 names: '*' any run, '?' one character,
@@ -80,20 +80,6 @@ std::vector<std::pair<std::string, std::string>> Matches(const std::string& dir,
 }
 
 }  // namespace
-
-namespace platform {
-namespace internal {
-
-DWORD AttributesOf(const struct stat& st) {
-  DWORD attributes = 0;
-  if (S_ISDIR(st.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-  if (!(st.st_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
-  if (S_ISREG(st.st_mode)) attributes |= FILE_ATTRIBUTE_ARCHIVE;
-  return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
-}
-
-}  // namespace internal
-}  // namespace platform
 
 HANDLE WINAPI FindFirstFileA(LPCSTR path, LPWIN32_FIND_DATAA data) {
   std::string host;

@@ -2,13 +2,14 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/startup.h"
+#include "regedit_export.h"
 #include "wine_registry_file.h"
 
 namespace platform {
@@ -16,42 +17,60 @@ namespace internal {
 namespace {
 
 constexpr size_t kMaxRegistryBytes = 64 << 20;
+// How long a pipe may stay silent before its writer is taken to be gone.
+constexpr int kPipeSilenceMs = 30000;
 
 const char* Variable(const char* name) { return std::getenv(name); }
 
-// The prefix, when the layer reads its drives and registry from one.
-bool FindPrefix(std::string* prefix) {
-  const char* wine = Variable("WINEPREFIX");
-  if (!wine || !*wine || Variable("PLOVIK_REGISTRY") || Variable("PLOVIK_DRIVE_C")) return false;
-  *prefix = wine;
-  while (prefix->size() > 1 && prefix->back() == '/') prefix->pop_back();
-  return true;
-}
-
-// The whole file, or false with errno's text in `problem`.
-bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* problem) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *problem = std::strerror(errno);
-    return false;
-  }
-  bytes->clear();
+// Reads what `fd` holds to its end, or false with the reason in `problem`.
+bool ReadToEnd(int fd, std::string* bytes, std::string* problem) {
   char buffer[65536];
-  bool ok = true;
   for (;;) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
+    if (n == 0) return true;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      struct pollfd ready = {fd, POLLIN, 0};
+      const int polled = poll(&ready, 1, kPipeSilenceMs);
+      if (polled == 0) {
+        *problem = "a pipe that stayed silent for 30 s";
+        return false;
+      }
+      continue;
+    }
     if (n < 0) {
-      *problem = std::strerror(errno);
-      ok = false;
-      break;
+      *problem = std::string("cannot be read: ") + std::strerror(errno);
+      return false;
     }
     if (bytes->size() + static_cast<size_t>(n) > kMaxRegistryBytes) {
       *problem = "larger than 64 MiB";
-      ok = false;
-      break;
+      return false;
     }
     bytes->append(buffer, static_cast<size_t>(n));
+  }
+}
+
+// The whole file, or false with what is wrong in `problem`. Opening never
+// waits: a FIFO without a writer reads as empty.
+bool ReadRegistryFile(const RegistrySource& source, std::string* bytes, std::string* problem) {
+  const int fd = open(source.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    *problem = std::string("cannot be read: ") + std::strerror(errno);
+    return false;
+  }
+  bytes->clear();
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0;
+  if (!ok) {
+    *problem = std::string("cannot be read: ") + std::strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    *problem = "is a directory";
+    ok = false;
+  } else if (!S_ISREG(st.st_mode) && !(S_ISFIFO(st.st_mode) && source.variable != "WINEPREFIX")) {
+    *problem = "is not a regular file";
+    ok = false;
+  } else {
+    ok = ReadToEnd(fd, bytes, problem);
   }
   close(fd);
   return ok;
@@ -61,28 +80,54 @@ std::string Describe(const RegistrySource& source) {
   return source.variable + ": " + source.file + ": ";
 }
 
-// Why `root` cannot stand for a drive; empty when it can.
-std::string DirectoryProblem(const std::string& root) {
-  struct stat st;
-  if (root.empty()) return "names no directory";
-  if (stat(root.c_str(), &st) != 0)
-    return std::string("does not exist (") + std::strerror(errno) + ")";
-  if (!S_ISDIR(st.st_mode)) return "is not a directory";
-  return "";
+struct Snapshot {
+  bool taken = false;
+  RegistrySource source;
+  RegistryKeys keys;
+};
+
+Snapshot& TheSnapshot() {
+  static Snapshot snapshot;
+  return snapshot;
 }
 
 }  // namespace
 
-bool FindRegistrySource(RegistrySource* source) {
-  std::string prefix;
-  if (const char* file = Variable("PLOVIK_REGISTRY")) {
-    *source = RegistrySource{"PLOVIK_REGISTRY", file};
-  } else if (FindPrefix(&prefix)) {
-    *source = RegistrySource{"WINEPREFIX", prefix + "/user.reg"};
-  } else {
-    return false;
-  }
+bool FindPrefix(std::string* prefix) {
+  const char* wine = Variable("WINEPREFIX");
+  if (!wine || !*wine || Variable("PLOVIK_REGISTRY") || Variable("PLOVIK_DRIVE_C")) return false;
+  *prefix = wine;
+  while (prefix->size() > 1 && prefix->back() == '/') prefix->pop_back();
   return true;
+}
+
+bool FindRegistrySource(RegistrySource* source, std::string* problem) {
+  std::string prefix;
+  const char* file = Variable("PLOVIK_REGISTRY");
+  if (file && *file) {
+    *source = RegistrySource{"PLOVIK_REGISTRY", file};
+    return true;
+  }
+  if (FindPrefix(&prefix)) {
+    *source = RegistrySource{"WINEPREFIX", prefix + "/user.reg"};
+    return true;
+  }
+  const char* wine = Variable("WINEPREFIX");
+  if (file) {
+    *problem = "PLOVIK_REGISTRY is empty: it names the registry file";
+  } else if (Variable("PLOVIK_DRIVE_C")) {
+    *problem = std::string(
+                   "PLOVIK_REGISTRY is not set: with PLOVIK_DRIVE_C set it names the "
+                   "registry file") +
+               (wine ? " (WINEPREFIX is not used then)" : "");
+  } else if (wine) {
+    *problem = "WINEPREFIX is empty: it names the game's Wine prefix";
+  } else {
+    *problem =
+        "no registry: set WINEPREFIX to a Wine prefix, or PLOVIK_REGISTRY to a registry file "
+        "together with PLOVIK_DRIVE_C";
+  }
+  return false;
 }
 
 bool FindDriveRoot(char letter, DriveRoot* root) {
@@ -92,7 +137,7 @@ bool FindDriveRoot(char letter, DriveRoot* root) {
   variable.push_back(upper);
   std::string prefix;
   if (const char* dir = Variable(variable.c_str())) {
-    *root = DriveRoot{variable, dir, false};
+    *root = DriveRoot{variable, dir};
   } else if (FindPrefix(&prefix)) {
     // Wine's own drive links, named in lower case: dosdevices/c: and so on.
     std::string link = prefix + "/dosdevices/";
@@ -100,7 +145,7 @@ bool FindDriveRoot(char letter, DriveRoot* root) {
     link.push_back(':');
     struct stat st;
     if (stat(link.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    *root = DriveRoot{"WINEPREFIX", link, true};
+    *root = DriveRoot{"WINEPREFIX", link};
   } else {
     return false;
   }
@@ -109,24 +154,28 @@ bool FindDriveRoot(char letter, DriveRoot* root) {
   return true;
 }
 
-bool LoadRegistry(std::vector<RegistryKey>* keys, std::string* problem) {
+bool LoadRegistry(RegistryKeys* keys, std::string* problem) {
   keys->clear();
   RegistrySource source;
-  if (!FindRegistrySource(&source)) {
-    *problem =
-        "no registry: set WINEPREFIX to a Wine prefix, or PLOVIK_REGISTRY to a registry file "
-        "together with PLOVIK_DRIVE_C";
+  if (!FindRegistrySource(&source, problem)) return false;
+  std::string bytes, why, prefix;
+  struct stat st;
+  if (FindPrefix(&prefix) && (stat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+    *problem = "WINEPREFIX: " + prefix + ": is no directory, so no Wine prefix";
     return false;
   }
-  std::string bytes, why;
-  if (!ReadWholeFile(source.file, &bytes, &why)) {
-    *problem = Describe(source) + "cannot be read: " + why;
+  if (!ReadRegistryFile(source, &bytes, &why)) {
+    *problem = Describe(source) + why;
+    return false;
+  }
+  if (bytes.empty()) {
+    *problem = Describe(source) + "is empty";
     return false;
   }
   // A prefix's user.reg is read the way Wine reads it, skipping what Wine
   // skips; a regedit export must be well formed throughout.
   if (ParseWineRegistryFile(bytes, keys)) return true;
-  if (!ParseRegistryFile(bytes, keys, &why)) {
+  if (!ParseRegeditExport(bytes, keys, &why)) {
     *problem = Describe(source) +
                (why.empty() ? "neither a regedit export nor a Wine registry file" : why);
     return false;
@@ -138,32 +187,27 @@ bool LoadRegistry(std::vector<RegistryKey>* keys, std::string* problem) {
   return true;
 }
 
-}  // namespace internal
-
-bool CheckHostSetup(std::string* problem) {
-  using internal::Variable;
-  std::vector<internal::RegistryKey> keys;
-  if (!internal::LoadRegistry(&keys, problem)) return false;
-  internal::DriveRoot root;
-  if (!internal::FindDriveRoot('C', &root)) {
-    std::string prefix;
-    *problem = internal::FindPrefix(&prefix)
-                   ? "WINEPREFIX: " + prefix + "/dosdevices/c: does not lead to a directory"
-                   : "PLOVIK_DRIVE_C is not set: it names the directory that stands for drive C:";
-    return false;
-  }
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    std::string variable = "PLOVIK_DRIVE_";
-    variable.push_back(letter);
-    const char* dir = Variable(variable.c_str());
-    if (!dir) continue;
-    const std::string why = internal::DirectoryProblem(dir);
-    if (!why.empty()) {
-      *problem = variable + ": " + (*dir ? std::string(dir) + ": " : std::string()) + why;
-      return false;
-    }
-  }
+bool TakeRegistrySnapshot(std::string* problem) {
+  Snapshot& snapshot = TheSnapshot();
+  snapshot.taken = false;
+  if (!FindRegistrySource(&snapshot.source, problem)) return false;
+  if (!LoadRegistry(&snapshot.keys, problem)) return false;
+  snapshot.taken = true;
   return true;
 }
 
+const RegistryKeys& CurrentRegistry(RegistryKeys* fresh) {
+  const Snapshot& snapshot = TheSnapshot();
+  RegistrySource source;
+  std::string problem;
+  if (snapshot.taken && FindRegistrySource(&source, &problem) &&
+      source.variable == snapshot.source.variable && source.file == snapshot.source.file) {
+    return snapshot.keys;
+  }
+  // Reported at start-up (CheckHostSetup); here a file is what it is.
+  LoadRegistry(fresh, &problem);
+  return *fresh;
+}
+
+}  // namespace internal
 }  // namespace platform

@@ -8,9 +8,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "registry_file.h"
+#include "registry_model.h"
 
 namespace platform {
 namespace internal {
@@ -20,24 +19,33 @@ struct RegistrySource {
   std::string file;      // the file's host path
 };
 
-// False when no registry source is configured.
-bool FindRegistrySource(RegistrySource* source);
+// False, with `problem` saying which variable is missing or empty, when no
+// registry source is configured.
+bool FindRegistrySource(RegistrySource* source, std::string* problem);
 
 struct DriveRoot {
   std::string variable;  // the environment variable that leads to it
   std::string host;      // the directory standing for "X:\", no trailing '/'
-  bool foldsCase;        // names below it match without regard to case
 };
 
 // False when drive `letter` is not mapped.
 bool FindDriveRoot(char letter, DriveRoot* root);
+// The prefix, when the layer takes its drives and registry from one.
+bool FindPrefix(std::string* prefix);
 
 // Reads and parses the configured registry file. False, with `problem` set
 // to one line naming the variable, the file and what is wrong, when there is
-// no source, the file cannot be read or is no registry file, or (for a
-// regedit export) a line is malformed. `keys` holds what could be read
-// either way.
-bool LoadRegistry(std::vector<RegistryKey>* keys, std::string* problem);
+// no source, the file cannot be read, is not a regular file (a pipe will do
+// for PLOVIK_REGISTRY), is no registry file or (for a regedit export) has a
+// malformed line. `keys` holds what could be read either way.
+bool LoadRegistry(RegistryKeys* keys, std::string* problem);
+
+// Reads the registry once, for the rest of the run (see registry.cc).
+bool TakeRegistrySnapshot(std::string* problem);
+// The keys every registry call sees: the snapshot while the source it was
+// read from is still the configured one, else the file read now into
+// `fresh`.
+const RegistryKeys& CurrentRegistry(RegistryKeys* fresh);
 
 }  // namespace internal
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "codepage.h"
 #include "platform/win32.h"
 
 namespace platform {
@@ -63,21 +64,9 @@ bool SharingAllows(dev_t dev, ino_t ino, DWORD access, DWORD share);
 // write bit), ARCHIVE for regular files, NORMAL when nothing else applies.
 DWORD AttributesOf(const struct stat& st);
 
-// Code page 932 <-> UTF-8 / UTF-16LE. False when the input holds bytes
-// that are not valid in the source encoding or cannot be represented.
-bool Cp932ToUtf8(const std::string& in, std::string* out);
-bool Utf8ToCp932(const std::string& in, std::string* out);
-bool Utf16LeToCp932(const std::string& in, std::string* out);
-bool IsValidUtf8(const std::string& in);
-// Appends code point `cp` to `out` as UTF-8.
-void AppendUtf8(uint32_t cp, std::string* out);
-// True when `c` starts a two-byte character in code page 932.
-inline bool IsCp932Lead(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
 // Win32 path (code page 932, '\' or '/' separators, optional "X:" drive) to
-// the host path. False when the bytes do not decode.
+// the host path, always under a mapped drive's directory (paths.cc). False
+// when the bytes do not decode or the path leads to no drive.
 bool ToHostPath(const char* win32Path, std::string* host);
 
 // FILETIME ticks (100 ns since 1601-01-01 UTC) <-> host time.

@@ -3,13 +3,20 @@
 // double-byte character may be 0x5C ('\'), as in ソ (0x83 0x5C), and then
 // belongs to the character: it is no separator.
 //
-// Only mapped drives lead anywhere on the host: a path on a drive with no
-// mapping and a UNC path ("\\server\share") are not found, a rooted path
-// ("\Games") lies on drive C:, and ".." stops at the drive's root, as in
-// Windows. A path without drive or root is relative to the host's current
-// directory.
+// Only mapped drives lead anywhere on the host, as under Wine: a path on a
+// drive with no mapping and a UNC or device path ("\\server\share",
+// "\\.\", "\\?\") are not found, and ".." stops at the drive's root. The
+// current directory is the host's, on the drive whose directory holds it
+// (the deepest such directory; of drives sharing it, the first letter). A
+// rooted path ("\Games") lies on that drive, or on C: when the current
+// directory is on none; a relative path then leads nowhere. Names match in
+// any letter case. As under Wine, a directory's name loses one trailing
+// dot, and the last name every trailing dot and space; a name that then
+// reads "." or ".." names nothing.
 #include <dirent.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -25,27 +32,42 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// The components of `path` after `from`, with "." dropped and ".." taking
-// away the one before it (never more than there are).
-std::vector<std::string> Components(const std::string& path, size_t from) {
-  std::vector<std::string> parts;
+char Upper(char c) { return static_cast<char>(c & ~0x20); }
+
+// A name as Win32 passes it on: a directory's without one trailing dot,
+// the last one without any trailing dots and spaces.
+std::string Trimmed(std::string name, bool last) {
+  if (!last) {
+    if (!name.empty() && name.back() == '.') name.pop_back();
+    return name;
+  }
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  return name;
+}
+
+// Adds the components of `path` after `from` to `parts`: "." dropped, ".."
+// taking away the one before it (never more than there are). False when a
+// trimmed name reads "." or "..", which no file bears.
+bool AddComponents(const std::string& path, size_t from, std::vector<std::string>* parts) {
   size_t start = from;
   while (start <= path.size()) {
     size_t end = start;
     while (end < path.size() && !IsSeparator(path[end])) ++end;
     const std::string part = path.substr(start, end - start);
     if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
+      if (!parts->empty()) parts->pop_back();
+    } else if (part != ".") {
+      const std::string name = Trimmed(part, end == path.size());
+      if (name == "." || name == "..") return false;
+      if (!name.empty()) parts->push_back(name);
     }
     start = end + 1;
   }
-  return parts;
+  return true;
 }
 
 // The entry of `dir` whose name equals `name` without regard to case, as
-// Wine finds names in a prefix; `name` itself when none does.
+// Wine finds names; `name` itself when none does.
 std::string MatchingEntry(const std::string& dir, const std::string& name) {
   struct stat st;
   if (lstat((dir + "/" + name).c_str(), &st) == 0) return name;
@@ -63,6 +85,42 @@ std::string MatchingEntry(const std::string& dir, const std::string& name) {
   return found;
 }
 
+struct CurrentDirectory {
+  char drive;
+  std::vector<std::string> parts;  // below the drive's root, host names
+};
+
+// The host's current directory on the drives; false when no drive holds it.
+bool FindCurrentDirectory(CurrentDirectory* current) {
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd) || cwd[0] != '/') return false;
+  struct stat roots[26];
+  bool mapped[26];
+  for (int i = 0; i < 26; ++i) {
+    DriveRoot root;
+    mapped[i] = FindDriveRoot(static_cast<char>('A' + i), &root) &&
+                stat(root.host.empty() ? "/" : root.host.c_str(), &roots[i]) == 0;
+  }
+  std::string dir = cwd;
+  std::vector<std::string> below;
+  for (;;) {
+    struct stat st;
+    if (stat(dir.empty() ? "/" : dir.c_str(), &st) == 0) {
+      for (int i = 0; i < 26; ++i) {
+        if (mapped[i] && roots[i].st_dev == st.st_dev && roots[i].st_ino == st.st_ino) {
+          current->drive = static_cast<char>('A' + i);
+          current->parts.assign(below.rbegin(), below.rend());
+          return true;
+        }
+      }
+    }
+    if (dir.empty()) return false;
+    const size_t slash = dir.rfind('/');
+    below.push_back(dir.substr(slash + 1));
+    dir.erase(slash);
+  }
+}
+
 }  // namespace
 
 bool ToHostPath(const char* win32Path, std::string* host) {
@@ -70,25 +128,27 @@ bool ToHostPath(const char* win32Path, std::string* host) {
   std::string path;
   if (!Cp932ToUtf8(win32Path, &path)) return false;
   const bool hasDrive = path.size() >= 2 && path[1] == ':' && IsDriveLetter(path[0]);
-  const bool rooted = !hasDrive && IsSeparator(path[0]);
-  if (!hasDrive && !rooted) {
-    for (char& c : path) {
-      if (c == '\\') c = '/';
-    }
-    *host = std::move(path);
-    return true;
-  }
+  const size_t rest = hasDrive ? 2 : 0;
+  const bool rooted = rest < path.size() && IsSeparator(path[rest]);
   // UNC paths and device paths ("\\.\", "\\?\") lead to no directory here.
-  if (rooted && path.size() >= 2 && IsSeparator(path[1])) return false;
-  DriveRoot root;
-  if (!FindDriveRoot(hasDrive ? path[0] : 'C', &root)) return false;
-  // "C:foo" is taken from the drive's root, since the layer keeps no
-  // per-drive current directory.
-  std::string result = root.host;
-  const std::vector<std::string> parts = Components(path, hasDrive ? 2 : 0);
-  for (const std::string& part : parts) {
-    result += "/" + (root.foldsCase ? MatchingEntry(result, part) : part);
+  if (!hasDrive && rooted && path.size() >= 2 && IsSeparator(path[1])) return false;
+
+  // Only a path without its drive or its root depends on the current directory.
+  CurrentDirectory current;
+  const bool hasCurrent = (!hasDrive || !rooted) && FindCurrentDirectory(&current);
+  char drive = hasDrive ? Upper(path[0]) : hasCurrent ? current.drive : 'C';
+  std::vector<std::string> parts;
+  if (!rooted) {
+    // Relative to the current directory: "rel" on its drive, "X:rel" when
+    // X: is that drive (the layer keeps no other drive's directory).
+    if (!hasDrive && !hasCurrent) return false;
+    if (hasCurrent && current.drive == drive) parts = current.parts;
   }
+  DriveRoot root;
+  if (!FindDriveRoot(drive, &root)) return false;
+  if (!AddComponents(path, rest, &parts)) return false;
+  std::string result = root.host;
+  for (const std::string& part : parts) result += "/" + MatchingEntry(result, part);
   const bool trailingSeparator = IsSeparator(path.back()) && !parts.empty();
   if (parts.empty() || trailingSeparator) result += "/";
   *host = std::move(result);

@@ -1,12 +1,13 @@
 // HKEY_CURRENT_USER, read from the registry file that host_setup.h finds (a
-// regedit export or a Wine prefix's user.reg). The file is read afresh at
-// every open, so a change to it shows at the next RegOpenKeyExA; an open key
-// keeps the values it was opened with.
+// regedit export or a Wine prefix's user.reg). A program reads it once, at
+// start-up (CheckHostSetup), and every open sees that snapshot, so a pipe
+// is read only once. Without a snapshot the file is read afresh at every
+// open. An open key keeps the values it was opened with.
 #include <cstring>
 
 #include "host_setup.h"
 #include "internal.h"
-#include "registry_file.h"
+#include "registry_model.h"
 
 namespace {
 
@@ -26,9 +27,8 @@ struct Key : Object {
 // so does HKEY_CURRENT_USER itself.
 bool LoadKey(const std::string& path, std::vector<RegistryValue>* values) {
   values->clear();
-  std::vector<RegistryKey> keys;
-  std::string problem;  // reported at start-up (CheckHostSetup); here a file is what it is
-  platform::internal::LoadRegistry(&keys, &problem);
+  platform::internal::RegistryKeys fresh;
+  const platform::internal::RegistryKeys& keys = platform::internal::CurrentRegistry(&fresh);
   bool exists = path.empty();
   for (const RegistryKey& key : keys) {
     if (platform::internal::EqualNoCase(key.path, path)) {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "internal.h"
+#include "codepage.h"
 
 namespace platform {
 namespace internal {
@@ -23,30 +23,20 @@ bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; 
 bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 int HexValue(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
-// UTF-16 units to code page 932, character by character; a character the
-// code page lacks (or a lone surrogate) becomes '?', as the ANSI functions
-// give it.
+// UTF-16 units to code page 932; a character the code page lacks (or a
+// lone surrogate) becomes '?', as the ANSI functions give it.
 std::string ToAnsi(const std::u16string& units) {
-  std::string out;
+  std::string utf8, ansi;
   for (size_t i = 0; i < units.size(); ++i) {
     uint32_t cp = units[i];
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-      continue;
-    }
     if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
         units[i + 1] < 0xE000) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00);
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00u);
     }
-    std::string utf8, ansi;
-    if (cp >= 0xD800 && cp < 0xE000) {
-      out.push_back('?');
-      continue;
-    }
-    AppendUtf8(cp, &utf8);
-    out += Utf8ToCp932(utf8, &ansi) ? ansi : "?";
+    AppendUtf8(cp >= 0xD800 && cp < 0xE000 ? '?' : cp, &utf8);
   }
-  return out;
+  Utf8ToCp932OrQuestionMarks(utf8, &ansi);
+  return ansi;
 }
 
 std::u16string FromLittleEndian(const std::string& bytes) {
@@ -58,20 +48,17 @@ std::u16string FromLittleEndian(const std::string& bytes) {
   return units;
 }
 
-// One byte sequence of UTF-8 at s[*i] (Wine writes none; a hand edit may).
-char16_t NextRawUnit(const std::string& s, size_t* i, std::u16string* out) {
-  const unsigned char c = static_cast<unsigned char>(s[*i]);
-  const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-  std::string utf8 = s.substr(*i, static_cast<size_t>(extra) + 1);
-  *i += utf8.size();
-  uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-  for (size_t k = 1; k < utf8.size(); ++k) cp = (cp << 6) | (utf8[k] & 0x3F);
+// One character of UTF-8 at s[*i] (Wine writes none; a hand edit may) as
+// UTF-16 units; a byte that starts no UTF-8 character stands for itself.
+void AppendRawCharacter(const std::string& s, size_t* i, std::u16string* out) {
+  uint32_t cp;
+  if (!DecodeUtf8(s, i, &cp)) cp = static_cast<unsigned char>(s[(*i)++]);
   if (cp >= 0x10000) {
     cp -= 0x10000;
     out->push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    return static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    cp = 0xDC00 + (cp & 0x3FF);
   }
-  return static_cast<char16_t>(cp);
+  out->push_back(static_cast<char16_t>(cp));
 }
 
 // An escaped string from s[*i] up to `end`, which is consumed. False when
@@ -81,7 +68,7 @@ bool ParseEscaped(const std::string& s, size_t* i, char end, std::u16string* out
   size_t k = *i;
   while (k < s.size() && s[k] != end) {
     if (s[k] != '\\') {
-      out->push_back(NextRawUnit(s, &k, out));
+      AppendRawCharacter(s, &k, out);
       continue;
     }
     ++k;
@@ -122,10 +109,9 @@ bool ParseEscaped(const std::string& s, size_t* i, char end, std::u16string* out
 void ParseHexPairs(const std::string& s, size_t* i, std::string* out) {
   size_t k = *i;
   while (k < s.size() && IsHex(s[k])) {
-    int byte = HexValue(s[k]);
-    if (k + 1 < s.size() && IsHex(s[k + 1])) byte = byte * 16 + HexValue(s[k + 1]);
+    int byte = HexValue(s[k++]);
+    if (k < s.size() && IsHex(s[k])) byte = byte * 16 + HexValue(s[k++]);
     out->push_back(static_cast<char>(byte));
-    k += 2;
     if (k < s.size() && s[k] == ',') ++k;
   }
   *i = k;
@@ -192,18 +178,9 @@ bool ParseData(const std::vector<std::string>& lines, size_t* line, size_t i,
   return true;
 }
 
-// The value named `name`, made (without data) when the key lacks it.
-RegistryValue* FindOrAddValue(RegistryKey* key, const std::string& name) {
-  for (RegistryValue& value : key->values) {
-    if (EqualNoCase(value.name, name)) return &value;
-  }
-  key->values.push_back(RegistryValue{name, REG_NONE, ""});
-  return &key->values.back();
-}
-
 }  // namespace
 
-bool ParseWineRegistryFile(const std::string& bytes, std::vector<RegistryKey>* keys) {
+bool ParseWineRegistryFile(const std::string& bytes, RegistryKeys* keys) {
   const std::vector<std::string> lines = SplitLines(bytes);
   if (lines.empty() || lines[0] != kHeader) return false;
   keys->clear();
@@ -218,18 +195,12 @@ bool ParseWineRegistryFile(const std::string& bytes, std::vector<RegistryKey>* k
       ++i;
       std::u16string name;
       if (!ParseEscaped(s, &i, ']', &name)) continue;
-      const std::string path = ToAnsi(name);
-      for (size_t k = 0; k < keys->size() && current == std::string::npos; ++k) {
-        if (EqualNoCase((*keys)[k].path, path)) current = k;
-      }
-      if (current == std::string::npos) {
-        keys->push_back(RegistryKey{path, {}});
-        current = keys->size() - 1;
-      }
+      current = static_cast<size_t>(FindOrAddKey(keys, ToAnsi(name)) - keys->data());
       continue;
     }
     if ((s[i] != '@' && s[i] != '"') || current == std::string::npos) continue;
-    RegistryValue value{"", REG_NONE, ""};
+    RegistryValue value;
+    value.line = line + 1;
     if (s[i] == '@') {
       ++i;
     } else {
@@ -245,8 +216,12 @@ bool ParseWineRegistryFile(const std::string& bytes, std::vector<RegistryKey>* k
     // Wine makes the value as soon as its name and '=' are read; malformed
     // data then leaves it without data (an earlier value of the name too).
     RegistryValue* target = FindOrAddValue(&(*keys)[current], value.name);
-    *target = ParseData(lines, &line, i, &value) ? std::move(value)
-                                                 : RegistryValue{target->name, REG_NONE, ""};
+    if (ParseData(lines, &line, i, &value)) {
+      *target = std::move(value);
+    } else {
+      target->type = REG_NONE;
+      target->data.clear();
+    }
   }
   return true;
 }

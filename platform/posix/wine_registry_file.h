@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "registry_file.h"
+#include "registry_model.h"
 
 namespace platform {
 namespace internal {
@@ -14,7 +14,7 @@ namespace internal {
 // code page 932 as the ANSI functions hand them out (characters the code
 // page lacks become '?'). Lines that Wine skips when it loads the file are
 // skipped here too. False when the bytes are not a Wine registry file.
-bool ParseWineRegistryFile(const std::string& bytes, std::vector<RegistryKey>* keys);
+bool ParseWineRegistryFile(const std::string& bytes, RegistryKeys* keys);
 
 }  // namespace internal
 }  // namespace platform

@@ -4,10 +4,14 @@
 Each case stages game directories in drive C: of a Wine prefix and has
 Wine's own regedit write the game's key (Wine saves it to the prefix's
 user.reg). The Linux program then updates the prefix directly (WINEPREFIX,
-no Wine process); its result is set aside and a copy of the staged game
-directories is put back, which the exe then updates under Wine with the box
-helper answering. The two resulting trees (names, kinds, bytes, last-write
-times) and the two programs' boxes and exit codes must be the same.
+or for some cases PLOVIK_REGISTRY and PLOVIK_DRIVE_C naming the same
+user.reg and drive_c; no Wine process); its result is set aside and a copy
+of the staged game directories is put back, which the exe then updates under
+Wine with the box helper answering. Both run from the same working
+directory: in drive_c, below it, or outside every drive (the prefix's Z:
+link removed for the case). The two resulting trees (names, kinds, bytes,
+last-write times) and the two programs' boxes must be the same; the exe
+exits 0 and the Linux program with the code of the outcome both showed.
 
     differential.py --exe EXE --boxdriver BOXDRIVER --linux-program PROGRAM --prefix DIR CASE...
     differential.py --list
@@ -54,6 +58,10 @@ class Case:
     # Lines put into user.reg after the game key's line, once Wine has saved it.
     extra_lines: List[str] = dataclasses.field(default_factory=list)
     at_end: bool = False  # the extra lines go at the end of the file instead
+    # Where both programs run: under drive_c ('/'-separated), or None for a
+    # directory outside every drive.
+    cwd: Optional[str] = ""
+    own_variables: bool = False  # the Linux program gets PLOVIK_REGISTRY and PLOVIK_DRIVE_C
 
 
 CASES = [
@@ -80,6 +88,20 @@ CASES = [
     Case("dot_dot_above_the_root", {"": "C:\\..\\..\\Game\\", "DLL": "C:\\Game\\..\\..\\Game\\DLL"},
          GAME),
     Case("unc_path", {"": "C:\\Game\\", "DLL": "\\\\server\\share\\Game\\DLL"}, GAME),
+    # Relative values start at the current directory; ".." stops at its
+    # drive's root.
+    Case("relative_values_inside_drive_c", {"": "..\\", "DLL": "."}, GAME, cwd="Game/DLL"),
+    Case("relative_values_above_the_root",
+         {"": "..\\..\\..\\..\\..\\..\\Game\\", "DLL": "..\\..\\..\\..\\Game\\DLL"}, GAME,
+         cwd="Game"),
+    Case("relative_values_outside_every_drive", {"": "Game\\", "DLL": "Game\\DLL"}, GAME,
+         cwd=None),
+    # Win32 drops trailing dots from every name, and trailing spaces from a
+    # path's last name only.
+    Case("trailing_dots", {"": "C:\\Game.\\", "DLL": "C:\\Game..\\DLL."}, GAME),
+    Case("trailing_space_in_a_directory", {"": "C:\\Game\\", "DLL": "C:\\Game\\DLL "}, GAME),
+    Case("letter_case_differs_under_drive_variables", {"": "c:\\GAME\\", "DLL": "C:\\game\\dll"},
+         GAME, own_variables=True),
     # Lines that Wine does not read: a malformed value still makes a value
     # of its name, without data, and so empties an earlier one.
     Case("user_reg_malformed_new_value", {"": "C:\\Game\\"},
@@ -180,9 +202,14 @@ def write_registry(wine, case, scratch, display):
     return ""
 
 
-def run_linux(program, prefix):
-    env = {k: v for k, v in os.environ.items() if not k.startswith("PLOVIK_")}
-    env.update(WINEPREFIX=prefix, TZ="Asia/Tokyo")
+def run_linux(program, prefix, own_variables):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("PLOVIK_") and k != "WINEPREFIX"}
+    env["TZ"] = "Asia/Tokyo"
+    if own_variables:
+        env.update(PLOVIK_REGISTRY=os.path.join(prefix, "user.reg"),
+                   PLOVIK_DRIVE_C=os.path.join(prefix, "drive_c"))
+    else:
+        env["WINEPREFIX"] = prefix
     done = subprocess.run([program], input=b"y\n", env=env, capture_output=True, timeout=120)
     boxes = [(c, int(s, 16), t) for c, s, t in LINUX_BOX.findall(done.stdout.decode("utf-8"))]
     return boxes, [done.returncode], done.stderr.decode(errors="replace")
@@ -190,13 +217,57 @@ def run_linux(program, prefix):
 
 @contextlib.contextmanager
 def working_directory(path):
-    """Wine takes its current drive and directory from the host's: C:\\ here."""
+    """Wine takes its current drive and directory from the host's."""
     old = os.getcwd()
     os.chdir(path)
     try:
         yield
     finally:
         os.chdir(old)
+
+
+@contextlib.contextmanager
+def case_directory(wine, case, scratch):
+    """The case's working directory; outside every drive, the prefix's Z:
+    link (to /) is put aside meanwhile."""
+    if case.cwd is not None:
+        with working_directory(os.path.join(wine.drive_c, case.cwd)):
+            yield
+        return
+    link = os.path.join(wine.prefix, "dosdevices", "z:")
+    target = os.readlink(link) if os.path.islink(link) else None
+    if target is not None:
+        os.remove(link)
+    try:
+        with working_directory(scratch):
+            yield
+    finally:
+        if target is not None:
+            os.symlink(target, link)
+
+
+PROGRAMS_DIR = "plovik-programs"  # under drive_c, apart from the game's directories
+
+
+def programs_on_a_drive(wine, case, boxdriver, exe):
+    """The box helper and the exe's DOS path. Without the Z: link they are
+    copied to drive C:, where Wine can still find them."""
+    if case.cwd is not None:
+        return boxdriver, dos_path(exe)
+    directory = os.path.join(wine.drive_c, PROGRAMS_DIR)
+    os.makedirs(directory, exist_ok=True)
+    copies = [shutil.copy(path, directory) for path in (boxdriver, exe)]
+    wine.loaders[copies[0]] = wine.loaders[boxdriver]
+    return copies[0], "C:\\" + PROGRAMS_DIR + "\\" + os.path.basename(exe)
+
+
+def outcome_of(boxes):
+    """The outcome the boxes show: a name of facts.LINUX_EXIT_CODES."""
+    outcomes = {(text, style): name for name, (text, style) in facts.BOXES.items()}
+    shown = [outcomes.get((text, style)) for _, style, text in boxes]
+    if shown == ["confirm"]:
+        return "answered_no"
+    return shown[-1] if len(shown) == 2 and shown[0] == "confirm" else None
 
 
 def run_case(wine, case, exe, boxdriver, program, scratch):
@@ -213,16 +284,20 @@ def run_case(wine, case, exe, boxdriver, program, scratch):
             problem = write_registry(wine, case, scratch, display)
             if problem:
                 return [problem]
-            linux_boxes, linux_exit, linux_err = run_linux(program, wine.prefix)
+            with case_directory(wine, case, scratch):
+                linux_boxes, linux_exit, linux_err = run_linux(program, wine.prefix,
+                                                               case.own_variables)
             linux_tree = tree(drive_c, tops)
             clear(drive_c, tops)
             copy_tops(staged, drive_c, tops)
             try:
-                with working_directory(drive_c):
-                    status, out, err = wine.run(
-                        [boxdriver, "--timeout=90", "yes,ok", dos_path(exe)], display)
+                with case_directory(wine, case, scratch):
+                    runner, target = programs_on_a_drive(wine, case, boxdriver, exe)
+                    status, out, err = wine.run([runner, "--timeout=90", "yes,ok", target],
+                                                display)
             finally:
                 wine.stop()
+                shutil.rmtree(os.path.join(drive_c, PROGRAMS_DIR), ignore_errors=True)
             if status != 0:
                 failures.append(f"boxdriver status {status}: {err.decode(errors='replace')}")
             boxes, exits = wine_boxes(out.decode("utf-8").splitlines())
@@ -230,7 +305,11 @@ def run_case(wine, case, exe, boxdriver, program, scratch):
         print("  boxes: " + " | ".join(f"0x{s:02x} {t!r}" for _, s, t in boxes))
         checks = e2e.Checks()
         checks.equal("boxes (caption, style, text): exe, Linux program", boxes, linux_boxes)
-        checks.equal("exit codes: exe, Linux program", exits, linux_exit)
+        checks.equal("the exe's exit code", [0], exits)
+        outcome = outcome_of(boxes)
+        print(f"  outcome: {outcome}")
+        checks.equal(f"the Linux program's exit code ({outcome})",
+                     [facts.LINUX_EXIT_CODES.get(outcome)], linux_exit)
         checks.equal("Linux program's standard error", "", linux_err)
         for path in sorted(exe_tree.keys() | linux_tree.keys()):
             checks.equal(f"{path}: exe, Linux program", exe_tree.get(path), linux_tree.get(path))

@@ -1,4 +1,7 @@
 // Win32 paths in code page 932 to host paths.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "internal.h"
@@ -21,14 +24,13 @@ TEST_F(PathsTest, ConvertsSeparatorsDrivesAndCodePage932) {
       {"c:/Save\\a.dat", "/srv/game/Save/a.dat"},
       {"C:\\", "/srv/game/"},
       {"C:a.dat", "/srv/game/a.dat"},
-      {"rel\\x.txt", "rel/x.txt"},
       // ソ is 0x83 0x5C: its second byte is no separator.
-      {"\x83\x5C", "ソ"},
+      {"C:\\\x83\x5C", "/srv/game/ソ"},
       {"C:\\\x83\x5C\x83t\x83g\\\x8D\x58\x90\x56.txt", "/srv/game/ソフト/更新.txt"},
-      {"a\\\x83\x5C\\b", "a/ソ/b"},
-      {"\xB1\xB2", "ｱｲ"},    // single-byte katakana
-      {"\x83", nullptr},     // lead byte without its second byte
-      {"a\\\xFD", nullptr},  // not a code page 932 byte
+      {"C:\\a\\\x83\x5C\\b", "/srv/game/a/ソ/b"},
+      {"C:\\\xB1\xB2", "/srv/game/ｱｲ"},  // single-byte katakana
+      {"\x83", nullptr},                 // lead byte without its second byte
+      {"a\\\xFD", nullptr},              // not a code page 932 byte
       {"", nullptr},
   };
   for (const auto& c : cases) {
@@ -69,6 +71,16 @@ TEST_F(PathsTest, NothingOutsideTheMappedDrives) {
       {"\\..\\etc", "/srv/game/etc"},
       {"C:\\Game\\..\\DLL\\.\\a.dll", "/srv/game/DLL/a.dll"},
       {"C:\\Game\\\\DLL\\", "/srv/game/Game/DLL/"},
+      // The current directory (the build's) lies on no drive.
+      {"rel\\x.txt", nullptr},
+      {"..\\..\\x.txt", nullptr},
+      // As under Wine, a directory's name loses one trailing dot, the last
+      // name every trailing dot and space.
+      {"C:\\Game.\\DLL..\\a.dll. .", "/srv/game/Game/DLL./a.dll"},
+      {"C:\\Game \\a.dll ", "/srv/game/Game /a.dll"},
+      {"C:\\Game\\a\\...", "/srv/game/Game/a"},
+      {"C:\\Game\\...\\a", nullptr},  // "..." is no way up
+      {"C:\\Game\\..\x20.\\a", "/srv/game/Game/.. /a"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.win);
@@ -79,6 +91,67 @@ TEST_F(PathsTest, NothingOutsideTheMappedDrives) {
       EXPECT_EQ(host, c.host);
     }
   }
+}
+
+// A relative path starts at the host's current directory, on the drive
+// whose directory holds it (the deepest one), and ".." stops at that
+// drive's root.
+TEST_F(PathsTest, RelativePathsStartAtTheCurrentDirectoryOnItsDrive) {
+  ScratchDir dir{'T'};  // drive T:
+  ASSERT_EQ(mkdir(dir.HostPath("Game").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(dir.HostPath("Game/DLL").c_str(), 0777), 0);
+  ScopedEnv driveC("PLOVIK_DRIVE_C", "/srv/game");
+  ScopedEnv driveD("PLOVIK_DRIVE_D", nullptr);
+  ScopedEnv prefix("WINEPREFIX", nullptr);
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(chdir(dir.HostPath("Game/DLL").c_str()), 0);
+  struct Case {
+    const char* win;
+    std::string host;  // empty: not found
+  };
+  const std::string t = dir.HostPath().string();
+  const Case onT[] = {
+      {"x.txt", t + "/Game/DLL/x.txt"},   {".\\x.txt", t + "/Game/DLL/x.txt"},
+      {"..\\x.txt", t + "/Game/x.txt"},   {"..\\..\\..\\..\\..\\x.txt", t + "/x.txt"},
+      {"t:x.txt", t + "/Game/DLL/x.txt"},  // the current drive
+      {"C:x.txt", "/srv/game/x.txt"},      // another drive: from its root
+      {"\\x.txt", t + "/x.txt"},           // rooted: on the current drive
+  };
+  for (const auto& c : onT) {
+    SCOPED_TRACE(c.win);
+    std::string host;
+    EXPECT_TRUE(platform::internal::ToHostPath(c.win, &host));
+    EXPECT_EQ(host, c.host);
+  }
+  {
+    ScopedEnv nested("PLOVIK_DRIVE_D", dir.HostPath("Game").c_str());
+    std::string host;
+    EXPECT_TRUE(platform::internal::ToHostPath("..\\..\\..\\x.txt", &host));
+    EXPECT_EQ(host, dir.HostPath("Game").string() + "/x.txt") << "the deepest drive holds it";
+  }
+  ASSERT_EQ(chdir("/"), 0);  // on no drive
+  std::string host;
+  EXPECT_FALSE(platform::internal::ToHostPath("x.txt", &host));
+  EXPECT_TRUE(platform::internal::ToHostPath("\\x.txt", &host));
+  EXPECT_EQ(host, "/srv/game/x.txt");
+  ASSERT_EQ(chdir(saved), 0);
+}
+
+// Under a drive variable as under a prefix, names match in any letter case
+// and lose their trailing dots and spaces, as Win32 names do.
+TEST_F(PathsTest, NamesMatchAsWin32NamesDo) {
+  ScratchDir dir{'T'};
+  ASSERT_EQ(mkdir(dir.HostPath("Game").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(dir.HostPath("Game/Ｄｌｌ").c_str(), 0777), 0);
+  // GAME.\ｄＬＬ.\New.Bin. . in code page 932 (Ｄ, ｌ, ｄ, Ｌ are full-width).
+  const std::string win = dir.PathOf("GAME.\\\x82\x84\x82k\x82k.\\New.Bin. .");
+  HANDLE h = CreateFileA(win.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CloseHandle(h), TRUE);
+  EXPECT_TRUE(HostExists(dir.HostPath("Game/Ｄｌｌ/New.Bin")));
+  EXPECT_EQ(FileAttributes(dir.PathOf("game\\\x82\x63\x82\x8c\x82\x8c\\new.bin")),
+            static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
 }
 
 TEST_F(PathsTest, FilesWithDoubleByteNamesLandUnderTheirUtf8Names) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/startup.h"
 #include "tests/support/layer_test.h"
 
 namespace platform_test {
@@ -176,6 +177,8 @@ TEST_F(RegistryTest, MissingFileOrVariableMeansNoKeys) {
       << "not an export file";
 }
 
+// Without the start-up check (the layer's own tests), every open reads the
+// file again.
 TEST_F(RegistryTest, FileIsReadAgainAtEveryOpen) {
   UseFile(kExport);
   HKEY before = nullptr, after = nullptr;
@@ -255,6 +258,73 @@ TEST_F(RegistryTest, ReadsEveryEncodingRegeditWrites) {
     EXPECT_EQ(std::string(buffer, size), c.path);
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
   }
+}
+
+// A full export nearly always holds text that code page 932 cannot write.
+// It reads as the ANSI functions show it, '?' for each such character; the
+// start-up check refuses it only in a value the program reads, naming the
+// line.
+TEST_F(RegistryTest, TextOutsideCodePage932IsRefusedOnlyWhereNeeded) {
+  UseFile("\xFF\xFE" + Utf8ToUtf16Le("Windows Registry Editor Version 5.00\r\n"
+                                     "[HKEY_CURRENT_USER\\Software\\Café]\r\n"
+                                     "\"Name\"=\"Café 😀\"\r\n"
+                                     "[HKEY_CURRENT_USER\\Software\\"
+                                     "ソフト"
+                                     "]\r\n"
+                                     "\"Name\"=\"値\"\r\n"
+                                     "\"Wide\"=hex(2):e9,00,00,00\r\n"));
+  ScopedEnv driveC("PLOVIK_DRIVE_C", dir_.HostPath().c_str());
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Caf?", 0, KEY_READ, &key), ERROR_SUCCESS);
+  char buffer[16];
+  DWORD size = sizeof buffer;
+  EXPECT_EQ(RegQueryValueExA(key, "Name", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::string(buffer, size), std::string("Caf? ?", 7));
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+
+  struct Case {
+    platform::NeededValue needed;
+    const char* problem;  // null: usable
+  };
+  const std::string file = "PLOVIK_REGISTRY: " + dir_.HostPath("user.reg").string() + ": ";
+  const Case cases[] = {
+      {{"Software\\" SOFT_CP932, "Name"}, nullptr},
+      {{"Software\\" SOFT_CP932, "Missing"}, nullptr},
+      {{"Software\\Caf?", "name"},
+       "line 3: the value \"Name\" holds text that code page 932 cannot write"},
+      {{"software\\" SOFT_CP932, "Wide"},
+       "line 6: the value \"Wide\" holds text that code page 932 cannot write"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.needed.name);
+    std::string problem;
+    EXPECT_EQ(platform::CheckHostSetup(&c.needed, 1, &problem), c.problem == nullptr);
+    EXPECT_EQ(problem, c.problem ? file + c.problem : "");
+  }
+}
+
+// The program reads the registry once, at start-up: a pipe can be read only
+// once, and a run must not see the file change under it.
+TEST_F(RegistryTest, AfterTheStartUpCheckEveryOpenSeesWhatItRead) {
+  UseFile(kExport);
+  ScopedEnv driveC("PLOVIK_DRIVE_C", dir_.HostPath().c_str());
+  std::string problem;
+  ASSERT_TRUE(platform::CheckHostSetup(nullptr, 0, &problem)) << problem;
+  UseFile("REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Plovik\\Game]\r\n\"Dll\"=\"v2.dll\"\r\n");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Game", 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  char buffer[16];
+  DWORD size = sizeof buffer;
+  EXPECT_EQ(RegQueryValueExA(key, "Dll", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
+            ERROR_SUCCESS);
+  EXPECT_STREQ(buffer, "plovik.dll");
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  remove(dir_.HostPath("user.reg").c_str());
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Empty", 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 }
 
 TEST_F(RegistryTest, KeysOpenRelativeToOpenKeysAndCloseOnce) {

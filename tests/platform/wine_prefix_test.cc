@@ -31,6 +31,7 @@ const char kUserReg[] =
     "  03,ff\n"
     "\"Str\"=hex(1):41,00,a9,03,00,00\n"
     "\"Emoji\"=\"\\xd83d\\xde00!\"\n"
+    "\"OddDigit\"=hex:01,2\n"
     "\"Broken\"=\"no closing quote\n"
     "\"Unknown\"=text:\"x\"\n"
     "\"After\"=\"kept\"\n"
@@ -94,8 +95,9 @@ TEST_F(WineRegistryFileTest, ReadsWhatWineWritesAndSkipsWhatWineSkips) {
       {"Multi", ERROR_SUCCESS, REG_MULTI_SZ, {"a\0b\0", 5}},
       {"Dword", ERROR_SUCCESS, REG_DWORD, {"\x0a\0\0\0", 4}},
       {"Bin", ERROR_SUCCESS, REG_BINARY, "\x01\x02\x03\xff"},
-      {"Str", ERROR_SUCCESS, REG_SZ, {"A\x83\xb6", 4}},  // "AΩ" from UTF-16
-      {"Emoji", ERROR_SUCCESS, REG_SZ, {"?!", 3}},       // not in code page 932
+      {"Str", ERROR_SUCCESS, REG_SZ, {"A\x83\xb6", 4}},     // "AΩ" from UTF-16
+      {"Emoji", ERROR_SUCCESS, REG_SZ, {"?!", 3}},          // not in code page 932
+      {"OddDigit", ERROR_SUCCESS, REG_BINARY, "\x01\x02"},  // a lone digit ends the line
       // Malformed data: Wine has made the value already and leaves it
       // without data, and so it empties an earlier value of the name.
       {"Broken", ERROR_SUCCESS, REG_NONE, ""},

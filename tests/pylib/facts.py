@@ -17,6 +17,8 @@ LANGUAGE = _RAW["language"]
 # name -> (text, style)
 BOXES = {name: (box["text"], int(box["style"], 16)) for name, box in _RAW["boxes"].items()}
 PAYLOADS = _RAW["payloads"]  # in the order of writing
+# The Linux program's exit code for each outcome (the exe's is always 0).
+LINUX_EXIT_CODES = _RAW["linux_exit_codes"]
 VERSION_STRINGS = [tuple(pair) for pair in _RAW["version_strings"]]
 VERSION_FIXED = {name: int(value, 16) for name, value in _RAW["version_fixed"].items()}
 TRANSLATION = tuple(int(value, 16) for value in _RAW["translation"])

@@ -6,8 +6,12 @@ answered on standard input and read from standard output."""
 import os
 import re
 import shutil
+import signal
+import socket
 import subprocess
 import sys
+import threading
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -26,6 +30,8 @@ CONFIRM = (facts.CAPTION,) + facts.BOXES["confirm"][::-1]  # (caption, style, te
 DONE = (facts.CAPTION,) + facts.BOXES["done"][::-1]
 NOT_INSTALLED = (facts.CAPTION,) + facts.BOXES["not_installed"][::-1]
 KEY = "HKEY_CURRENT_USER\\" + facts.KEY
+EXIT = facts.LINUX_EXIT_CODES
+NOTHING_CHANGED = "Nothing was changed.\n"
 
 # Row: target under the scratch directory, its payload's row.
 ROWS = [("Game/" + ("DLL/" if row["value"] else "") + row["file"], row) for row in facts.PAYLOADS]
@@ -58,7 +64,7 @@ class LinuxProgram(unittest.TestCase):
 
     def test_updates_the_install(self):
         code, boxes = self.run_program({"": "C:\\Game\\", "DLL": "C:\\Game\\DLL"}, "y\n")
-        self.assertEqual(0, code)
+        self.assertEqual(EXIT["done"], code)
         self.assertEqual([CONFIRM, DONE], boxes)
         for target, row in ROWS:
             with open(os.path.join(PAYLOADS, row["file"]), "rb") as f:
@@ -70,9 +76,9 @@ class LinuxProgram(unittest.TestCase):
 
     def test_no_and_missing_key(self):
         code, boxes = self.run_program(None, "n\n")
-        self.assertEqual((0, [CONFIRM]), (code, boxes))
+        self.assertEqual((EXIT["answered_no"], [CONFIRM]), (code, boxes))
         code, boxes = self.run_program(None, "y\n")
-        self.assertEqual((0, [CONFIRM, NOT_INSTALLED]), (code, boxes))
+        self.assertEqual((EXIT["not_installed"], [CONFIRM, NOT_INSTALLED]), (code, boxes))
         for target, _ in ROWS:
             with open(os.path.join(self.root, target), "rb") as f:
                 self.assertEqual(b"old", f.read())
@@ -80,7 +86,8 @@ class LinuxProgram(unittest.TestCase):
 
 WRITE_FAILED = (facts.CAPTION,) + facts.BOXES["write_failed"][::-1]
 GAME_KEY = "[" + KEY + "]\n"
-USAGE = re.compile(r"^usage: PlovikUpdate .*WINEPREFIX.*PLOVIK_REGISTRY.*PLOVIK_DRIVE_C.*\n$")
+USAGE = re.compile(r"^usage: PlovikUpdate \[-y\|--yes\] "
+                   r".*WINEPREFIX.*PLOVIK_REGISTRY.*PLOVIK_DRIVE_C.*-y answers.*\n$")
 
 
 def clean_environment(**variables):
@@ -105,10 +112,8 @@ def tree(root):
     return entries
 
 
-class StartUp(unittest.TestCase):
-    """What the program says about its own configuration: one line on standard
-    error naming the variable, the file or line and the problem, a non-zero
-    exit, no box and nothing written."""
+class Install(unittest.TestCase):
+    """A game install as drive C: in a scratch directory, with a good export."""
 
     def setUp(self):
         self.scratch = scratch_dir("startup")
@@ -140,9 +145,34 @@ class StartUp(unittest.TestCase):
             self.write("prefix/user.reg", user_reg)
         return prefix
 
-    def run_program(self, env, args=()):
-        return subprocess.run([PROGRAM, *args], input=b"y\n", env=env, capture_output=True,
-                              timeout=60)
+    def run_program(self, env, args=(), answer=b"y\n", **options):
+        """Runs the program to its end; a generous timeout, since no run may wait forever."""
+        return subprocess.run(WRAPPER + [PROGRAM, *args], input=answer, env=env,
+                              capture_output=True, timeout=120, **options)
+
+    def env(self, **variables):
+        return clean_environment(**dict(dict(PLOVIK_REGISTRY=self.good_reg,
+                                             PLOVIK_DRIVE_C=self.drive_c), **variables))
+
+    def read_targets(self):
+        contents = []
+        for target, _ in ROWS:
+            with open(os.path.join(self.drive_c, target), "rb") as f:
+                contents.append(f.read())
+        return contents
+
+    def assert_targets_updated(self):
+        for (target, row), data in zip(ROWS, self.read_targets()):
+            with open(os.path.join(PAYLOADS, row["file"]), "rb") as f:
+                self.assertEqual(f.read(), data, target)
+            self.assertEqual(facts.last_write_utc_seconds(row),
+                             int(os.stat(os.path.join(self.drive_c, target)).st_mtime), target)
+
+
+class StartUp(Install):
+    """What the program says about its own configuration: one line on standard
+    error naming the variable, the file or line and the problem, a non-zero
+    exit, no box and nothing written."""
 
     def test_configuration_errors(self):
         bad_lines = [  # line 4 of each export is malformed
@@ -160,7 +190,25 @@ class StartUp(unittest.TestCase):
             ("missing file", {"PLOVIK_REGISTRY": "{root}/none.reg", "PLOVIK_DRIVE_C": "{c}"},
              "PLOVIK_REGISTRY: {root}/none.reg: cannot be read: No such file or directory"),
             ("directory as file", {"PLOVIK_REGISTRY": "{root}", "PLOVIK_DRIVE_C": "{c}"},
-             "PLOVIK_REGISTRY: {root}: cannot be read: Is a directory"),
+             "PLOVIK_REGISTRY: {root}: is a directory"),
+            ("device as file", {"PLOVIK_REGISTRY": "/dev/zero", "PLOVIK_DRIVE_C": "{c}"},
+             "PLOVIK_REGISTRY: /dev/zero: is not a regular file"),
+            ("FIFO without a writer", {"PLOVIK_REGISTRY": "{root}/fifo.reg",
+                                       "PLOVIK_DRIVE_C": "{c}", "fifo": "fifo.reg"},
+             "PLOVIK_REGISTRY: {root}/fifo.reg: is empty"),
+            ("registry variable empty", {"PLOVIK_REGISTRY": "", "PLOVIK_DRIVE_C": "{c}"},
+             "PLOVIK_REGISTRY is empty: it names the registry file"),
+            ("drive C without the registry", {"PLOVIK_DRIVE_C": "{c}"},
+             "PLOVIK_REGISTRY is not set: with PLOVIK_DRIVE_C set it names the registry file"),
+            ("prefix and drive C without the registry",
+             {"WINEPREFIX": "{root}/prefix", "PLOVIK_DRIVE_C": "{c}",
+              "user.reg": "WINE REGISTRY Version 2\n"},
+             "PLOVIK_REGISTRY is not set: with PLOVIK_DRIVE_C set it names the registry file "
+             "(WINEPREFIX is not used then)"),
+            ("prefix variable empty", {"WINEPREFIX": ""},
+             "WINEPREFIX is empty: it names the game's Wine prefix"),
+            ("FIFO as user.reg", {"WINEPREFIX": "{root}/prefix", "fifo": "prefix/user.reg"},
+             "WINEPREFIX: {root}/prefix/user.reg: is not a regular file"),
             ("random bytes", {"PLOVIK_REGISTRY": "{root}/random.reg", "PLOVIK_DRIVE_C": "{c}"},
              "PLOVIK_REGISTRY: {root}/random.reg: neither a regedit export nor a Wine "
              "registry file"),
@@ -177,6 +225,12 @@ class StartUp(unittest.TestCase):
             ("drive D missing", {"PLOVIK_REGISTRY": "{root}/good.reg", "PLOVIK_DRIVE_C": "{c}",
                                  "PLOVIK_DRIVE_D": "{root}/d"},
              "PLOVIK_DRIVE_D: {root}/d: does not exist (No such file or directory)"),
+            ("prefix missing", {"WINEPREFIX": "{root}/nowhere"},
+             "WINEPREFIX: {root}/nowhere: is no directory, so no Wine prefix"),
+            ("registry and prefix without drive C",
+             {"PLOVIK_REGISTRY": "{root}/good.reg", "WINEPREFIX": "{root}/prefix"},
+             "PLOVIK_DRIVE_C is not set: it names the directory that stands for drive C: "
+             "(PLOVIK_REGISTRY turns WINEPREFIX off)"),
             ("prefix without user.reg", {"WINEPREFIX": "{root}/prefix"},
              "WINEPREFIX: {root}/prefix/user.reg: cannot be read: No such file or directory"),
             ("prefix with random user.reg", {"WINEPREFIX": "{root}/prefix", "user.reg": "x\n"},
@@ -185,6 +239,11 @@ class StartUp(unittest.TestCase):
             ("prefix without drive C", {"WINEPREFIX": "{root}/prefix", "no c:": True,
                                         "user.reg": "WINE REGISTRY Version 2\n"},
              "WINEPREFIX: {root}/prefix/dosdevices/c: does not lead to a directory"),
+            ("a value read outside code page 932",
+             {"PLOVIK_REGISTRY": "{root}/bad.reg", "PLOVIK_DRIVE_C": "{c}",
+              "bad.reg": '"DLL"="C:\\\\Café"'},
+             'PLOVIK_REGISTRY: {root}/bad.reg: line 4: the value "DLL" holds text that code '
+             "page 932 cannot write"),
         ] + [(f"export line {line!r}", {"PLOVIK_REGISTRY": "{root}/bad.reg",
                                         "PLOVIK_DRIVE_C": "{c}", "bad.reg": line},
               "PLOVIK_REGISTRY: {root}/bad.reg: " + problem) for line, problem in bad_lines]
@@ -195,17 +254,19 @@ class StartUp(unittest.TestCase):
                 variables = dict(variables)
                 if "WINEPREFIX" in variables:
                     self.prefix(variables.pop("user.reg", None), not variables.pop("no c:", False))
+                if "fifo" in variables:
+                    os.mkfifo(os.path.join(self.root, variables.pop("fifo")))
                 if "bad.reg" in variables:
                     self.write("bad.reg", "REGEDIT4\n\n" + GAME_KEY + variables.pop("bad.reg") +
                                '\n@="C:\\\\Game\\\\"\n')
                 expand = lambda text: text.format(root=self.root, c=self.drive_c)
                 done = self.run_program(clean_environment(
                     **{k: expand(v) for k, v in variables.items()}))
-                self.assertEqual(1, done.returncode)
+                self.assertEqual(EXIT["setup"], done.returncode)
                 self.assertEqual("PlovikUpdate: " + expand(message) + "\n",
                                  done.stderr.decode("utf-8"))
                 self.assertEqual(b"", done.stdout)  # not asked
-                for extra in ("prefix", "bad.reg"):
+                for extra in ("prefix", "bad.reg", "fifo.reg"):
                     path = os.path.join(self.root, extra)
                     if os.path.isdir(path):
                         shutil.rmtree(path)
@@ -218,10 +279,10 @@ class StartUp(unittest.TestCase):
         done = self.run_program(env, ["--help"])
         self.assertEqual((0, b""), (done.returncode, done.stderr))
         self.assertRegex(done.stdout.decode(), USAGE)
-        for args in (["-h"], ["x"], ["--help", "x"], [""]):
+        for args in (["-h"], ["x"], ["--help", "x"], [""], ["-y", "x"], ["--yes=1"], ["-Y"]):
             with self.subTest(args=args):
                 done = self.run_program(env, args)
-                self.assertEqual((2, b""), (done.returncode, done.stdout))
+                self.assertEqual((EXIT["usage"], b""), (done.returncode, done.stdout))
                 self.assertRegex(done.stderr.decode(), USAGE)
         for target, _ in ROWS:
             with open(os.path.join(self.drive_c, target), "rb") as f:
@@ -235,7 +296,7 @@ class StartUp(unittest.TestCase):
                 done = self.run_program(
                     clean_environment(PLOVIK_REGISTRY=path, PLOVIK_DRIVE_C=self.drive_c))
                 boxes = [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode())]
-                self.assertEqual((0, b"", [CONFIRM, NOT_INSTALLED]),
+                self.assertEqual((EXIT["not_installed"], b"", [CONFIRM, NOT_INSTALLED]),
                                  (done.returncode, done.stderr, boxes))
 
     def test_paths_that_must_not_reach_the_host(self):
@@ -263,11 +324,161 @@ class StartUp(unittest.TestCase):
                 done = self.run_program(
                     clean_environment(PLOVIK_REGISTRY=reg, PLOVIK_DRIVE_C=self.drive_c))
                 boxes = [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode())]
-                self.assertEqual((0, [CONFIRM, WRITE_FAILED]),
+                self.assertEqual((EXIT["write_failed"], [CONFIRM, WRITE_FAILED]),
                                  (done.returncode, boxes))
                 after = tree(self.root)
                 after.pop("paths.reg")
                 self.assertEqual({k: v for k, v in before.items() if k != "paths.reg"}, after)
+
+
+def boxes_of(done):
+    return [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode("utf-8"))]
+
+
+class HostileRuns(Install):
+    """Pipes, FIFOs, odd answers, odd exports, relative values and signals: each
+    run ends at once in a configuration error, an outcome or No."""
+
+    def test_registry_through_a_pipe_is_read_once(self):
+        with open(self.good_reg, "rb") as f:
+            export = f.read()
+        read_end, write_end = os.pipe()
+        writer = threading.Thread(target=lambda: (os.write(write_end, export), os.close(write_end)))
+        writer.start()
+        try:
+            done = self.run_program(self.env(PLOVIK_REGISTRY=f"/dev/fd/{read_end}"),
+                                    pass_fds=(read_end,))
+        finally:
+            writer.join()
+            os.close(read_end)
+        self.assertEqual((EXIT["done"], b"", [CONFIRM, DONE]),
+                         (done.returncode, done.stderr, boxes_of(done)))
+        self.assert_targets_updated()
+
+    def test_export_with_text_outside_code_page_932_elsewhere(self):
+        export = registry.reg_file([
+            ("HKEY_CURRENT_USER\\Software\\Café", {"Name": "Café", "Ünïcode": "€ ✓ 😀"}),
+            (KEY, {"": "C:\\Game\\", "DLL": "C:\\Game\\DLL", "Note": "Café"}),
+        ])
+        path = self.write("full.reg", export)
+        done = self.run_program(self.env(PLOVIK_REGISTRY=path))
+        self.assertEqual((EXIT["done"], b"", [CONFIRM, DONE]),
+                         (done.returncode, done.stderr, boxes_of(done)))
+        self.assert_targets_updated()
+
+    def test_fifo_in_a_targets_place(self):
+        """Refused at once, as a file that cannot be opened: the run goes on
+        as far as the exe would, then reports the failure."""
+        for index, _ in enumerate(ROWS):
+            with self.subTest(ROWS[index][0]):
+                for target, _ in ROWS:
+                    with open(os.path.join(self.drive_c, target), "wb") as f:
+                        f.write(b"old")
+                fifo = os.path.join(self.drive_c, ROWS[index][0])
+                os.remove(fifo)
+                os.mkfifo(fifo)
+                done = self.run_program(self.env())
+                self.assertEqual((EXIT["write_failed"], [CONFIRM, WRITE_FAILED]),
+                                 (done.returncode, boxes_of(done)))
+                os.remove(fifo)
+                with open(fifo, "wb") as f:
+                    f.write(b"old")
+                written = [data != b"old" for data in self.read_targets()]
+                self.assertEqual([i < index for i in range(len(ROWS))], written)
+
+    def test_answers(self):
+        yes, no = [CONFIRM, DONE], [CONFIRM]
+        again = "Please answer y (yes) or n (no).\n"
+        cases = [  # (answer, exit code, boxes, times asked again)
+            ("y\n", "done", yes, 0),
+            (" y\n", "done", yes, 0),
+            ("YES\r\n", "done", yes, 0),
+            ("はい\n", "done", yes, 0),
+            ("yeah\nY\n", "done", yes, 1),
+            ("\n\nyes\n", "done", yes, 2),
+            ("n\n", "answered_no", no, 0),
+            ("No\n", "answered_no", no, 0),
+            ("いいえ\n", "answered_no", no, 0),
+            ("", "answered_no", no, 0),
+            ("yeah\n", "answered_no", no, 1),
+            ("oui\nja\nsi\ny\n", "answered_no", no, 3),
+            ("y" * 10_000_000 + "\nn\n", "answered_no", no, 1),
+        ]
+        for answer, outcome, boxes, asked_again in cases:
+            with self.subTest(answer=answer[:20]):
+                done = self.run_program(self.env(), answer=answer.encode())
+                out = done.stdout.decode("utf-8")
+                self.assertEqual((EXIT[outcome], boxes), (done.returncode, boxes_of(done)))
+                self.assertEqual(asked_again, out.count(again))
+                self.assertEqual(outcome == "answered_no", out.endswith(NOTHING_CHANGED))
+
+    def test_yes_option_answers_without_input(self):
+        for option in ("-y", "--yes"):
+            with self.subTest(option):
+                done = self.run_program(self.env(), [option], answer=None,
+                                        stdin=subprocess.DEVNULL)
+                self.assertEqual((EXIT["done"], [CONFIRM, DONE]),
+                                 (done.returncode, boxes_of(done)))
+                self.assert_targets_updated()
+
+    def test_relative_values(self):
+        """Relative to the current directory on its drive, never above the
+        drive's root; from a directory on no drive they lead nowhere."""
+        decoy = os.path.join(self.root, "decoy")
+        os.makedirs(os.path.join(decoy, "DLL"))
+        inside = os.path.join(self.drive_c, "Game", "DLL")
+        cases = [  # (values, working directory, outcome)
+            ({"": "..\\", "DLL": "."}, inside, "done"),
+            ({"": "..\\..\\..\\..\\..\\..\\decoy", "DLL": "."}, inside, "write_failed"),
+            ({"": "..\\..\\..\\..\\..\\..\\Game\\", "DLL": "DLL"}, inside, "write_failed"),
+            ({"": "decoy\\", "DLL": "decoy\\DLL"}, self.root, "write_failed"),
+            ({"": "c\\Game\\", "DLL": "c\\Game\\DLL"}, self.root, "write_failed"),
+        ]
+        for values, cwd, outcome in cases:
+            with self.subTest(values=values, cwd=cwd):
+                for target, _ in ROWS:
+                    with open(os.path.join(self.drive_c, target), "wb") as f:
+                        f.write(b"old")
+                path = self.write("relative.reg", registry.reg_file([(KEY, values)]))
+                done = self.run_program(self.env(PLOVIK_REGISTRY=path), cwd=cwd)
+                self.assertEqual(EXIT[outcome], done.returncode, done.stdout.decode())
+                self.assertEqual([], os.listdir(os.path.join(decoy, "DLL")))
+                self.assertEqual(["DLL"], os.listdir(decoy))
+                if outcome == "done":
+                    self.assert_targets_updated()
+
+    def test_signals_mid_run_leave_the_files_whole(self):
+        """SIGINT, SIGTERM or SIGHUP sent again and again from the moment the
+        first file starts to change: the program ends as the signal asks,
+        after the outcome is shown, with the three new files and their
+        stamps; never a file cut short. A run that ends before the signal
+        lands is tried again."""
+        first = os.path.join(self.drive_c, ROWS[0][0])
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                for attempt in range(50):
+                    for target, _ in ROWS:
+                        with open(os.path.join(self.drive_c, target), "wb") as f:
+                            f.write(b"old")
+                    process = subprocess.Popen(WRAPPER + [PROGRAM], env=self.env(),
+                                               stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                               stderr=subprocess.DEVNULL)
+                    process.stdin.write(b"y\n")
+                    process.stdin.close()
+                    sent = False
+                    deadline = time.monotonic() + 120
+                    while process.poll() is None and time.monotonic() < deadline:
+                        if sent or os.stat(first).st_size != len(b"old"):
+                            process.send_signal(sig)
+                            sent = True
+                    out = process.stdout.read().decode("utf-8")
+                    process.stdout.close()
+                    if process.wait(timeout=120) == -sig:
+                        break
+                self.assertTrue(sent, "no signal reached a run in time")
+                self.assertEqual(-sig, process.returncode)
+                self.assert_targets_updated()
+                self.assertIn(facts.BOXES["done"][0], out)
 
 
 if __name__ == "__main__":

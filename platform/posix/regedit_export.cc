@@ -1,11 +1,11 @@
-// Reading regedit's export format. The text is brought to code page 932
-// first; all scanning then steps over double-byte characters whole, since
-// their second byte may be '\', '"' or ']'.
-#include "registry_file.h"
+// Reading regedit's export format. The text is brought to UTF-8 first, so
+// scanning meets no double-byte character whose second byte is '\', '"' or
+// ']'; names and data are then put into code page 932 one by one.
+#include "regedit_export.h"
 
 #include <cstdlib>
 
-#include "internal.h"
+#include "codepage.h"
 
 namespace platform {
 namespace internal {
@@ -15,39 +15,30 @@ constexpr char kRoot[] = "HKEY_CURRENT_USER";
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-size_t CharLength(const std::string& s, size_t i) {
-  return IsCp932Lead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
-}
-
-// Compares `s` from `at` with `prefix` (case-insensitive, DBCS-aware) and
-// gives the length it spans there, or npos when it does not match.
-size_t MatchPrefix(const std::string& s, size_t at, const std::string& prefix) {
-  size_t i = at, j = 0;
-  while (j < prefix.size()) {
-    if (i >= s.size()) return std::string::npos;
-    const size_t n = CharLength(prefix, j);
-    if (n != CharLength(s, i)) return std::string::npos;
-    if (n == 2 ? s.compare(i, 2, prefix, j, 2) != 0 : Lower(s[i]) != Lower(prefix[j])) {
-      return std::string::npos;
-    }
-    i += n;
-    j += n;
+// Whether `s` holds `word` at `at`, in any ASCII letter case.
+bool HasWordAt(const std::string& s, size_t at, const std::string& word) {
+  if (at > s.size() || s.size() - at < word.size()) return false;
+  for (size_t k = 0; k < word.size(); ++k) {
+    if (Lower(s[at + k]) != Lower(word[k])) return false;
   }
-  return i - at;
+  return true;
 }
 
-// Brings the file's bytes (UTF-16 with a byte-order mark, UTF-8, or code
-// page 932 already) to code page 932 text in *text; false when they cannot
-// be converted.
+// The file's bytes as UTF-8 text; false when they do not decode.
 bool Decode(const std::string& bytes, std::string* text) {
   if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
-    return Utf16LeToCp932(bytes.substr(2), text);
+    return Utf16LeToUtf8(bytes.substr(2), text);
   }
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return Utf8ToCp932(bytes.substr(3), text);
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    *text = bytes.substr(3);
+    return IsValidUtf8(*text);
+  }
   // Japanese text in code page 932 is almost never valid UTF-8.
-  if (IsValidUtf8(bytes)) return Utf8ToCp932(bytes, text);
-  *text = bytes;
-  return true;
+  if (IsValidUtf8(bytes)) {
+    *text = bytes;
+    return true;
+  }
+  return Cp932ToUtf8(bytes, text);
 }
 
 void SkipBlanks(const std::string& s, size_t* i) {
@@ -57,19 +48,13 @@ void SkipBlanks(const std::string& s, size_t* i) {
 // A quoted string starting at s[*i] == '"', with \\ and \" escapes.
 bool ParseQuoted(const std::string& s, size_t* i, std::string* out) {
   out->clear();
-  for (size_t k = *i + 1; k < s.size();) {
-    const size_t n = CharLength(s, k);
-    if (n == 2) {
-      out->append(s, k, 2);
-    } else if (s[k] == '"') {
+  for (size_t k = *i + 1; k < s.size(); ++k) {
+    if (s[k] == '"') {
       *i = k + 1;
       return true;
-    } else if (s[k] == '\\' && k + 1 < s.size() && (s[k + 1] == '\\' || s[k + 1] == '"')) {
-      out->push_back(s[++k]);
-    } else {
-      out->push_back(s[k]);
     }
-    k += n;
+    if (s[k] == '\\' && k + 1 < s.size() && (s[k + 1] == '\\' || s[k + 1] == '"')) ++k;
+    out->push_back(s[k]);
   }
   return false;
 }
@@ -106,6 +91,18 @@ bool ParseHexBytes(const std::vector<std::string>& lines, size_t* line, size_t a
   }
 }
 
+bool IsStringType(DWORD type) {
+  return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+// Text for the ANSI functions; marks the value when the code page lacks a
+// character of it.
+std::string ToAnsi(const std::string& utf8, RegistryValue* value) {
+  std::string ansi;
+  if (!Utf8ToCp932OrQuestionMarks(utf8, &ansi)) value->representable = false;
+  return ansi;
+}
+
 // The value data after '='. False for a malformed line, with `why` saying
 // what is wrong. `erase` is set for "name"=- (the value is deleted).
 bool ParseData(const std::vector<std::string>& lines, size_t* line, size_t i, int version,
@@ -118,12 +115,14 @@ bool ParseData(const std::vector<std::string>& lines, size_t* line, size_t i, in
   }
   if (s.compare(i, 1, "\"") == 0) {
     *why = "unterminated string";
-    if (!ParseQuoted(s, &i, &value->data)) return false;
+    std::string text;
+    if (!ParseQuoted(s, &i, &text)) return false;
+    value->data = ToAnsi(text, value);
     value->data.push_back('\0');
     value->type = REG_SZ;
     return true;
   }
-  if (MatchPrefix(s, i, "dword:") != std::string::npos) {
+  if (HasWordAt(s, i, "dword:")) {
     *why = "a dword needs 1 to 8 hexadecimal digits";
     const std::string digits = s.substr(i + 6, s.find_last_not_of(" \t") + 1 - (i + 6));
     if (digits.empty() || digits.size() > 8) return false;
@@ -138,11 +137,11 @@ bool ParseData(const std::vector<std::string>& lines, size_t* line, size_t i, in
     return true;
   }
   *why = "malformed hexadecimal bytes";
-  if (MatchPrefix(s, i, "hex:") != std::string::npos) {
+  if (HasWordAt(s, i, "hex:")) {
     value->type = REG_BINARY;
     return ParseHexBytes(lines, line, i + 4, &value->data);
   }
-  if (MatchPrefix(s, i, "hex(") != std::string::npos) {
+  if (HasWordAt(s, i, "hex(")) {
     // The type in parentheses is hexadecimal: hex(7) is REG_MULTI_SZ.
     const size_t close = s.find("):", i + 4);
     if (close == std::string::npos || close == i + 4 || close - (i + 4) > 8) return false;
@@ -154,9 +153,10 @@ bool ParseData(const std::vector<std::string>& lines, size_t* line, size_t i, in
     if (!ParseHexBytes(lines, line, close + 2, &value->data)) return false;
     // Version 5 writes string types as UTF-16LE; the ANSI API reads them in
     // code page 932.
-    const bool isString = type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
-    std::string ansi;
-    if (version == 5 && isString && Utf16LeToCp932(value->data, &ansi)) value->data = ansi;
+    std::string utf8;
+    if (version == 5 && IsStringType(value->type) && Utf16LeToUtf8(value->data, &utf8)) {
+      value->data = ToAnsi(utf8, value);
+    }
     return true;
   }
   *why = "unknown kind of value data";
@@ -167,64 +167,25 @@ std::string AtLine(size_t line, const char* what) {
   return "line " + std::to_string(line + 1) + ": " + what;
 }
 
-void SetValue(RegistryKey* key, RegistryValue value, bool erase) {
-  for (auto it = key->values.begin(); it != key->values.end(); ++it) {
-    if (EqualNoCase(it->name, value.name)) {
-      if (erase) {
-        key->values.erase(it);
-      } else {
-        *it = std::move(value);
-      }
-      return;
-    }
-  }
-  if (!erase) key->values.push_back(std::move(value));
-}
-
 // The key named by a section header's contents; false for other roots.
 bool SectionPath(const std::string& name, std::string* path) {
-  const size_t n = MatchPrefix(name, 0, kRoot);
-  if (n == std::string::npos) return false;
+  if (!HasWordAt(name, 0, kRoot)) return false;
+  const size_t n = sizeof kRoot - 1;
   if (n == name.size()) {
     path->clear();
     return true;
   }
   if (name[n] != '\\') return false;
-  *path = name.substr(n + 1);
+  // A key's name has no form in code page 932 but with '?': the ANSI
+  // functions show it so, and it is never the program's key.
+  Utf8ToCp932OrQuestionMarks(name.substr(n + 1), path);
   return true;
 }
 
 }  // namespace
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return MatchPrefix(a, 0, b) == a.size();
-}
-
-bool IsAtOrBelow(const std::string& path, const std::string& key) {
-  if (key.empty()) return true;
-  const size_t n = MatchPrefix(path, 0, key);
-  return n != std::string::npos && (n == path.size() || path[n] == '\\');
-}
-
-bool ParseRegistryFile(const std::string& bytes, std::vector<RegistryKey>* keys,
-                       std::string* problem) {
+bool ParseRegeditExport(const std::string& bytes, RegistryKeys* keys, std::string* problem) {
   keys->clear();
-  std::string ignored;
-  if (!problem) problem = &ignored;
   problem->clear();
   std::string text;
   const bool decoded = Decode(bytes, &text);
@@ -241,32 +202,30 @@ bool ParseRegistryFile(const std::string& bytes, std::vector<RegistryKey>* keys,
     return false;
   }
   if (!decoded) {
-    *problem = "holds text that code page 932 cannot represent";
+    *problem = "holds bytes that are neither UTF-8 nor code page 932";
     return false;
   }
   // The first malformed line is reported; like regedit, reading goes on.
   auto malformed = [&](const char* what) {
     if (problem->empty()) *problem = AtLine(line, what);
   };
-  RegistryKey* current = nullptr;
-  bool otherRoot = false;  // values of keys outside HKEY_CURRENT_USER are skipped
+  size_t current = 0;      // the index of the key values go to
+  bool inKey = false;      // a key of HKEY_CURRENT_USER takes values
+  bool otherRoot = false;  // values of keys outside it are skipped
   for (++line; line < lines.size(); ++line) {
     const std::string& s = lines[line];
     size_t i = 0;
     SkipBlanks(s, &i);
     if (i == s.size() || s[i] == ';') continue;
     if (s[i] == '[') {
-      current = nullptr;
+      inKey = false;
       otherRoot = false;
-      size_t close = std::string::npos;
-      for (size_t k = i + 1; k < s.size(); k += CharLength(s, k)) {
-        if (s[k] == ']' && CharLength(s, k) == 1) close = k;
-      }
-      if (close == std::string::npos) {
+      const size_t close = s.rfind(']');
+      if (close == std::string::npos || close <= i) {
         malformed("key name without its closing ']'");
         continue;
       }
-      const bool remove = s[i + 1] == '-';
+      const bool remove = i + 1 < s.size() && s[i + 1] == '-';
       const size_t from = i + 1 + (remove ? 1 : 0);
       std::string path;
       if (!SectionPath(s.substr(from, close - from), &path)) {
@@ -274,36 +233,32 @@ bool ParseRegistryFile(const std::string& bytes, std::vector<RegistryKey>* keys,
         continue;
       }
       if (remove) {
-        for (size_t k = keys->size(); k-- > 0;) {
-          if (IsAtOrBelow((*keys)[k].path, path)) keys->erase(keys->begin() + k);
-        }
+        RemoveKeyTree(keys, path);
         otherRoot = true;  // a removal takes no values
         continue;
       }
-      for (RegistryKey& key : *keys) {
-        if (EqualNoCase(key.path, path)) current = &key;
-      }
-      if (!current) {
-        keys->push_back(RegistryKey{path, {}});
-        current = &keys->back();
-      }
+      current = static_cast<size_t>(FindOrAddKey(keys, path) - keys->data());
+      inKey = true;
       continue;
     }
     if (s[i] != '@' && s[i] != '"') {
       malformed("neither a key, a value nor a comment");
       continue;
     }
-    if (!current) {
+    if (!inKey) {
       if (!otherRoot) malformed("a value before the first key");
       continue;
     }
-    RegistryValue value{"", REG_NONE, ""};
+    RegistryValue value;
+    value.line = line + 1;
+    std::string name;
     if (s[i] == '@') {
       ++i;
-    } else if (!ParseQuoted(s, &i, &value.name)) {
+    } else if (!ParseQuoted(s, &i, &name)) {
       malformed("unterminated string");
       continue;
     }
+    Utf8ToCp932OrQuestionMarks(name, &value.name);
     SkipBlanks(s, &i);
     if (i == s.size() || s[i] != '=') {
       malformed("'=' expected after the value name");
@@ -314,10 +269,15 @@ bool ParseRegistryFile(const std::string& bytes, std::vector<RegistryKey>* keys,
     bool erase;
     const char* why = "";
     const size_t first = line;
-    if (ParseData(lines, &line, i, version, &value, &erase, &why)) {
-      SetValue(current, value, erase);
-    } else if (problem->empty()) {
-      *problem = AtLine(first, why);
+    if (!ParseData(lines, &line, i, version, &value, &erase, &why)) {
+      if (problem->empty()) *problem = AtLine(first, why);
+      continue;
+    }
+    RegistryKey* key = &(*keys)[current];
+    if (erase) {
+      RemoveValue(key, value.name);
+    } else {
+      *FindOrAddValue(key, value.name) = std::move(value);
     }
   }
   return true;

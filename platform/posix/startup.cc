@@ -1,0 +1,84 @@
+// CheckHostSetup: the configuration, checked before the program asks
+// anything.
+#include "platform/startup.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "codepage.h"
+#include "host_setup.h"
+
+namespace platform {
+namespace {
+
+// Why `root` cannot stand for a drive; empty when it can.
+std::string DirectoryProblem(const std::string& root) {
+  struct stat st;
+  if (root.empty()) return "names no directory";
+  if (stat(root.c_str(), &st) != 0) {
+    return std::string("does not exist (") + std::strerror(errno) + ")";
+  }
+  if (!S_ISDIR(st.st_mode)) return "is not a directory";
+  return "";
+}
+
+bool CheckDrives(std::string* problem) {
+  internal::DriveRoot root;
+  if (!internal::FindDriveRoot('C', &root)) {
+    std::string prefix;
+    if (internal::FindPrefix(&prefix)) {
+      *problem = "WINEPREFIX: " + prefix + "/dosdevices/c: does not lead to a directory";
+    } else {
+      *problem = "PLOVIK_DRIVE_C is not set: it names the directory that stands for drive C:";
+      if (std::getenv("WINEPREFIX")) *problem += " (PLOVIK_REGISTRY turns WINEPREFIX off)";
+    }
+    return false;
+  }
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    std::string variable = "PLOVIK_DRIVE_";
+    variable.push_back(letter);
+    const char* dir = std::getenv(variable.c_str());
+    if (!dir) continue;
+    const std::string why = DirectoryProblem(dir);
+    if (!why.empty()) {
+      *problem = variable + ": " + (*dir ? std::string(dir) + ": " : std::string()) + why;
+      return false;
+    }
+  }
+  return true;
+}
+
+// The first needed value whose text has no form in code page 932.
+bool CheckNeededValues(const NeededValue* needed, int count, std::string* problem) {
+  internal::RegistryKeys unused;
+  const internal::RegistryKeys& keys = internal::CurrentRegistry(&unused);
+  for (int i = 0; i < count; ++i) {
+    for (const internal::RegistryKey& key : keys) {
+      if (!internal::EqualNoCase(key.path, needed[i].keyPath)) continue;
+      for (const internal::RegistryValue& value : key.values) {
+        if (!internal::EqualNoCase(value.name, needed[i].name) || value.representable) continue;
+        internal::RegistrySource source;
+        internal::FindRegistrySource(&source, problem);
+        std::string name;
+        if (!internal::Cp932ToUtf8(value.name, &name)) name = "?";
+        *problem = source.variable + ": " + source.file + ": line " + std::to_string(value.line) +
+                   ": " + (name.empty() ? "the default value" : "the value \"" + name + "\"") +
+                   " holds text that code page 932 cannot write";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CheckHostSetup(const NeededValue* needed, int count, std::string* problem) {
+  return internal::TakeRegistrySnapshot(problem) && CheckDrives(problem) &&
+         CheckNeededValues(needed, count, problem);
+}
+
+}  // namespace platform

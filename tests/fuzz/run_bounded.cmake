@@ -1,0 +1,10 @@
+# Runs a fuzzer for a bounded time on a copy of its seed corpus, so that
+# what it adds stays out of the source tree.
+file(REMOVE_RECURSE ${WORK})
+file(COPY ${SEEDS}/ DESTINATION ${WORK})
+execute_process(COMMAND ${FUZZER} -max_total_time=30 -seed=1 -timeout=10 -rss_limit_mb=2048
+                        -artifact_prefix=${WORK}/ ${WORK}
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the fuzzer found a fault (exit ${result})")
+endif()
