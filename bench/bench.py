@@ -128,12 +128,13 @@ def raw_command(args, install):
 
 
 def timed(command, answers, env=None):
-    """Runs command to its end: (wall seconds, user CPU seconds)."""
-    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_utime
+    """Runs command to its end: (wall, user CPU, system CPU), in seconds."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     started = time.perf_counter()
     subprocess.run(command, check=True, stdin=answers, stdout=subprocess.DEVNULL, env=env)
     wall = time.perf_counter() - started
-    return wall, resource.getrusage(resource.RUSAGE_CHILDREN).ru_utime - before
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return wall, after.ru_utime - before.ru_utime, after.ru_stime - before.ru_stime
 
 
 def bench_linux(args, install, payloads, answers_path):
@@ -157,19 +158,15 @@ def bench_linux(args, install, payloads, answers_path):
             for name, step in order if pair % 2 == 0 else reversed(order):
                 runs[name].append(step())
                 check_updated(install.host_path, payloads, name)
-    wall = {name: [run[0] for run in values] for name, values in runs.items()}
-    user = {name: [run[1] for run in values] for name, values in runs.items()}
-    return {
-        "pairs": args.runs,
-        "program_wall_s": wall["program"], "raw_wall_s": wall["raw"],
-        "program_user_s": user["program"], "raw_user_s": user["raw"],
-        "program_wall_median_s": statistics.median(wall["program"]),
-        "raw_wall_median_s": statistics.median(wall["raw"]),
-        "program_user_median_s": statistics.median(user["program"]),
-        "raw_user_median_s": statistics.median(user["raw"]),
-        "ratio": statistics.median(p / r for p, r in zip(wall["program"], wall["raw"])),
-        "ratio_goal": RATIO_GOAL,
-    }
+    figures = {"pairs": args.runs}
+    for index, figure in enumerate(("wall", "user", "system")):
+        for name, values in runs.items():
+            figures[f"{name}_{figure}_s"] = [run[index] for run in values]
+            figures[f"{name}_{figure}_median_s"] = statistics.median(run[index] for run in values)
+    figures["ratio"] = statistics.median(
+        p / r for p, r in zip(figures["program_wall_s"], figures["raw_wall_s"]))
+    figures["ratio_goal"] = RATIO_GOAL
+    return figures
 
 
 def bench_memory(args, install, payloads, answers_path, work):
@@ -244,6 +241,8 @@ def print_table(linux, memory, wine, short):
          verdict(linux["ratio"] <= RATIO_GOAL, short)),
         ("  user CPU, medians", "%.1f ms" % (linux["program_user_median_s"] * 1e3),
          "raw C: %.1f ms" % (linux["raw_user_median_s"] * 1e3), "", "", ""),
+        ("  system CPU, medians", "%.1f ms" % (linux["program_system_median_s"] * 1e3),
+         "raw C: %.1f ms" % (linux["raw_system_median_s"] * 1e3), "", "", ""),
         ("Linux peak memory", "%.2f MiB" % (memory["peak_bytes"] / 2**20),
          "image+largest: %.2f MiB" % ((memory["image_bytes"] + memory["largest_payload_bytes"])
                                       / 2**20),
