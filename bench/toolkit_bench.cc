@@ -34,14 +34,19 @@ void BM_WritePayload(benchmark::State& state) {
   ResLoader* loader = new ResLoader;
   MemBlock* block = LoadPayload(loader);
   DiskFile* file = new DiskFile;
+  // The layer reaches the host's files through its drives: the temporary
+  // directory stands for drive C:.
   const char* tmp = std::getenv("TMPDIR");
-  const std::string path = std::string(tmp != nullptr ? tmp : "/tmp") + "/plovik-bench.vqs";
+  const std::string directory = tmp != nullptr ? tmp : "/tmp";
+  setenv("PLOVIK_DRIVE_C", directory.c_str(), 1);
   for (auto _ : state) {
-    file->Open(path.c_str(), true);
-    if (!file->Write(block)) state.SkipWithError("write failed");
+    if (!file->Open("C:\\plovik-bench.vqs", true) || !file->Write(block)) {
+      state.SkipWithError("write failed");
+      break;
+    }
   }
   state.SetBytesProcessed(state.iterations() * block->GetSize());
-  std::remove(path.c_str());
+  std::remove((directory + "/plovik-bench.vqs").c_str());
   file->Release();
   block->Release();
   loader->Release();
