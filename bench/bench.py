@@ -2,24 +2,33 @@
 """The updater's full update against the floor under it; run by scripts/bench.sh.
 
     bench.py --program P --raw R --payloads DIR --wine-exe E --one-box B
-             --boxdriver D --work DIR --out JSON [--runs N] [--wine-runs N]
+             --boxdriver D --work DIR --out JSON [--runs N] [--wine-runs N] [--short]
 
 1. Linux: the Linux program's full update (answered Yes on standard input)
-   against raw_update (read the three payloads warm, write them with
-   O_DSYNC, set their times), alternating in one loop, N runs each; the
-   median of each and their ratio (goal: at most 1.10).
+   against raw_update (read the payloads warm, write them with O_DSYNC, set
+   their times; the rows on its command line), in pairs, alternating which
+   goes first, N pairs; wall and user CPU medians and the median of the
+   pairs' wall ratios (goal: at most 1.05).
 2. Memory: the Linux program's peak resident set (/usr/bin/time) against
    its image plus the largest payload (goal: at most 1 MiB above).
-3. Wine: the Windows program's full update, its two boxes answered by the
-   box helper, against one_box.exe (one box, answered by the same helper),
-   in the same prefix, timed with hyperfine.
+3. Wine: the Windows program's full update under wine64, its two boxes
+   answered by the box helper, against one_box.exe (one box, answered by the
+   same helper), in the same prefix, timed with hyperfine.
 
-Prints one table and writes the figures to JSON.
+Every measure checks afterwards that the files hold the payloads and their
+times, and fails otherwise. --short runs each measure once and judges no
+figure: it shows that the bench works, not how fast the program is.
+
+The payloads' names, sizes, directories and times come from the release's
+fixture (tests/pylib/facts.py). Prints one table and writes the figures to
+JSON.
 """
 
 import argparse
+import contextlib
 import json
 import os
+import resource
 import shlex
 import shutil
 import statistics
@@ -28,90 +37,229 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import run_e2e  # noqa: E402  (the Wine, Xvfb and registry helpers of the end-to-end tests)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from pylib import facts, registry, resources, xvfb  # noqa: E402
+from pylib.wine import Wine, dos_path  # noqa: E402
 
-RATIO_GOAL = 1.10
+RATIO_GOAL = 1.05
 MEMORY_GOAL = 1 << 20  # bytes above image plus largest payload
-PAYLOADS = ("PLOVIK.vqs", "Brisel2.dll", "Ostrel14.dll")
-REGISTRY = ("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Trevalune\\PLOVIKアイランド]\n"
-            '@="C:\\\\Game\\\\"\n"DLL"="C:\\\\Game\\\\DLL"\n')
+GAME = "C:\\Game"  # the game directory, on Wine's drive C: or the Linux program's
+OLD_TIME = 1081080000  # the old files' last-write time (2004-04-04)
 
 
-def linux_install(work):
-    """A game install in work (drive C:) and the registry file naming it."""
-    os.makedirs(os.path.join(work, "Game", "DLL"), exist_ok=True)
-    registry = os.path.join(work, "user.reg")
-    with open(registry, "w", encoding="utf-8") as f:
-        f.write(REGISTRY)
-    env = dict(os.environ, TZ="Asia/Tokyo", PLOVIK_DRIVE_C=work, PLOVIK_REGISTRY=registry)
-    return env
+def target(row):
+    """A row's target path under the game directory, in Windows form."""
+    directory = GAME + ("\\" + row["value"] if row["value"] else "")
+    return directory + "\\" + row["file"]
 
 
-def timed(command, **kwargs):
+def game_registry(extra_keys=()):
+    """A regedit file with the game's key, each directory value naming its directory."""
+    values = {"": GAME + "\\"}
+    values.update({row["value"]: GAME + "\\" + row["value"] for row in facts.PAYLOADS
+                   if row["value"]})
+    return registry.reg_file(list(extra_keys) + [("HKEY_CURRENT_USER\\" + facts.KEY, values)])
+
+
+def lay_down(host_path):
+    """Old files at every target; host_path maps a Windows path to the host."""
+    for row in facts.PAYLOADS:
+        path = host_path(target(row))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(b"old " + row["file"].encode() + b"\n")
+        os.utime(path, (OLD_TIME, OLD_TIME))
+
+
+def check_updated(host_path, payloads, who):
+    """Raises when a target lacks its payload's bytes or last-write time.
+
+    payloads: resource type -> the bytes the target must hold.
+    """
+    for row in facts.PAYLOADS:
+        path = host_path(target(row))
+        with open(path, "rb") as f:
+            if f.read() != payloads[row["type"]]:
+                raise RuntimeError(f"{who}: {path} does not hold payload {row['type']}")
+        if os.stat(path).st_mtime != facts.last_write_utc_seconds(row):
+            raise RuntimeError(f"{who}: {path} lacks the last-write time {row['last_write']}")
+
+
+def payload_files(payload_dir):
+    """Resource type -> bytes of the payload files, checked against the fixture's sizes."""
+    payloads = {}
+    for row in facts.PAYLOADS:
+        with open(os.path.join(payload_dir, row["file"]), "rb") as f:
+            payloads[row["type"]] = f.read()
+        if len(payloads[row["type"]]) != row["size"]:
+            raise RuntimeError(f"{row['file']} in {payload_dir} is not {row['size']} bytes")
+    return payloads
+
+
+# ---- Linux ----------------------------------------------------------------
+
+class LinuxInstall:
+    """A game install in a directory that stands for drive C:, and its registry file."""
+
+    def __init__(self, drive_c):
+        self.drive_c = drive_c
+        registry_path = os.path.join(drive_c, "user.reg")
+        with open(registry_path, "wb") as f:
+            f.write(game_registry())
+        lay_down(self.host_path)
+        self.env = dict(os.environ, TZ="Asia/Tokyo", PLOVIK_DRIVE_C=drive_c,
+                        PLOVIK_REGISTRY=registry_path)
+
+    def host_path(self, windows_path):
+        drive, rest = windows_path.split(":", 1)
+        assert drive.upper() == "C", windows_path
+        return os.path.join(self.drive_c, *[part for part in rest.split("\\") if part])
+
+
+def raw_command(args, install):
+    """raw_update with the release's rows: file, size, target, stamp."""
+    game = install.host_path(GAME)
+    command = [args.raw, args.payloads, game]
+    for row in facts.PAYLOADS:
+        command += [row["file"], str(row["size"]),
+                    os.path.relpath(install.host_path(target(row)), game),
+                    str(facts.last_write_utc_seconds(row))]
+    return command
+
+
+def timed(command, answers, env=None):
+    """Runs command to its end: (wall, user CPU, system CPU), in seconds."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     started = time.perf_counter()
-    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, **kwargs)
-    return time.perf_counter() - started
+    subprocess.run(command, check=True, stdin=answers, stdout=subprocess.DEVNULL, env=env)
+    wall = time.perf_counter() - started
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return wall, after.ru_utime - before.ru_utime, after.ru_stime - before.ru_stime
 
 
-def bench_linux(args, work):
-    env = linux_install(work)
-    game = os.path.join(work, "Game")
-    program = lambda: timed([args.program], input=b"y\n", env=env)  # noqa: E731
-    raw = lambda: timed([args.raw, args.payloads, game])  # noqa: E731
-    program(), raw()  # warm the page cache and the directories
-    times = {"program": [], "raw": []}
-    for run in range(args.runs):
-        # Alternate which goes first, so that neither always follows the other.
-        order = [("program", program), ("raw", raw)]
-        for name, step in order if run % 2 == 0 else reversed(order):
-            times[name].append(step())
-    medians = {name: statistics.median(values) for name, values in times.items()}
-    return times, medians, medians["program"] / medians["raw"]
+def bench_linux(args, install, payloads, answers_path):
+    with open(answers_path, "rb") as answers:
+        def program():
+            answers.seek(0)
+            return timed([args.program], answers, install.env)
+
+        raw_line = raw_command(args, install)
+
+        def raw():
+            answers.seek(0)  # the same standard input, which it does not read
+            return timed(raw_line, answers)
+
+        if not args.short:
+            program(), raw()  # warm the page cache and the directories
+        runs = {"program": [], "raw": []}
+        for pair in range(args.runs):
+            # Alternate which goes first, so that neither always follows the other.
+            order = [("program", program), ("raw", raw)]
+            for name, step in order if pair % 2 == 0 else reversed(order):
+                runs[name].append(step())
+                check_updated(install.host_path, payloads, name)
+    figures = {"pairs": args.runs}
+    for index, figure in enumerate(("wall", "user", "system")):
+        for name, values in runs.items():
+            figures[f"{name}_{figure}_s"] = [run[index] for run in values]
+            figures[f"{name}_{figure}_median_s"] = statistics.median(run[index] for run in values)
+    figures["ratio"] = statistics.median(
+        p / r for p, r in zip(figures["program_wall_s"], figures["raw_wall_s"]))
+    figures["ratio_goal"] = RATIO_GOAL
+    return figures
 
 
-def bench_memory(args, work):
-    env = linux_install(work)
+def bench_memory(args, install, payloads, answers_path, work):
+    lay_down(install.host_path)
     report = os.path.join(work, "time.txt")
-    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, args.program], input=b"y\n",
-                   env=env, check=True, stdout=subprocess.DEVNULL)
+    with open(answers_path, "rb") as answers:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, args.program], stdin=answers,
+                       env=install.env, check=True, stdout=subprocess.DEVNULL)
+    check_updated(install.host_path, payloads, "program")
     with open(report) as f:
         peak = int(f.read().split()[-1]) * 1024
     image = os.path.getsize(args.program)
-    largest = max(os.path.getsize(os.path.join(args.payloads, name)) for name in PAYLOADS)
-    return peak, image, largest
+    largest = max(row["size"] for row in facts.PAYLOADS)
+    return {"peak_bytes": peak, "image_bytes": image, "largest_payload_bytes": largest,
+            "above_bytes": peak - image - largest, "above_goal_bytes": MEMORY_GOAL}
 
+
+# ---- Wine -----------------------------------------------------------------
 
 def bench_wine(args, work):
-    wine = run_e2e.Wine(os.path.join(work, "prefix"), args.wine_exe, args.boxdriver)
+    wine = Wine(os.path.join(work, "prefix"), [args.wine_exe, args.boxdriver, args.one_box],
+                {"TZ": "Asia/Tokyo"})
     if not wine.runnable():
         return None
+    carried = resources.by_type_and_name(resources.of_file(args.wine_exe))
+    payloads = {row["type"]: carried[(row["type"], row["id"])] for row in facts.PAYLOADS}
     wine.make_prefix()
-    run_e2e.clear_install(wine, ["Game"])
-    run_e2e.lay_down(wine, run_e2e.INSTALL)
+    game = wine.host_path(GAME)
+    if os.path.lexists(game):
+        shutil.rmtree(game)
+    lay_down(wine.host_path)
     reg = os.path.join(work, "game.reg")
     with open(reg, "wb") as f:
-        f.write(run_e2e.registry_file(run_e2e.BOTH_VALUES))
+        f.write(game_registry([registry.UNMANAGED_WINDOWS]))
     json_out = os.path.join(work, "hyperfine.json")
-    helper = [wine.loaders[1], args.boxdriver, "--timeout=60"]
-    with run_e2e.xvfb() as display:
+    helper = [wine.loaders[args.boxdriver], args.boxdriver, "--timeout=60"]
+    with contextlib.ExitStack() as stack:
+        display = stack.enter_context(xvfb.display())
+        stack.callback(wine.stop)
         env = dict(wine.env, DISPLAY=display)
-        try:
-            # One server for all runs, as a user's session has.
-            subprocess.run(["wineserver", "-p"], env=env, check=True)
-            subprocess.run([wine.loaders[1], "regedit", "/s", run_e2e.dos_path(reg)], env=env,
-                           check=True)
-            commands = [shlex.join(helper + ["yes,ok", run_e2e.dos_path(args.wine_exe)]),
-                        shlex.join(helper + ["ok", run_e2e.dos_path(args.one_box)])]
-            subprocess.run(["hyperfine", "--runs", str(args.wine_runs), "--warmup", "1",
-                            "--style", "basic", "--export-json", json_out,
-                            "--command-name", "updater", "--command-name", "one_box"] + commands,
-                           env=env, check=True, stdout=subprocess.DEVNULL)
-        finally:
-            wine.stop()
+        # One server for all runs, as a user's session has.
+        subprocess.run(["wineserver", "-p"], env=env, check=True)
+        if wine.regedit(reg, display) != 0:
+            raise RuntimeError("regedit failed")
+        commands = [shlex.join(helper + ["yes,ok", dos_path(args.wine_exe)]),
+                    shlex.join(helper + ["ok", dos_path(args.one_box)])]
+        warmup = 0 if args.short else 1
+        subprocess.run(["hyperfine", "--runs", str(args.wine_runs), "--warmup", str(warmup),
+                        "--style", "basic", "--export-json", json_out,
+                        "--command-name", "updater", "--command-name", "one_box"] + commands,
+                       env=env, check=True, stdout=subprocess.DEVNULL)
+    check_updated(wine.host_path, payloads, "Windows program")
     with open(json_out) as f:
         results = {r["command"]: r for r in json.load(f)["results"]}
-    return {name: results[name]["median"] for name in ("updater", "one_box")}
+    return {"runs": args.wine_runs, "updater_median_s": results["updater"]["median"],
+            "one_box_median_s": results["one_box"]["median"],
+            "ratio": results["updater"]["median"] / results["one_box"]["median"]}
+
+
+# ---- the table ------------------------------------------------------------
+
+def verdict(met, short):
+    return "not judged" if short else ("yes" if met else "NO")
+
+
+def print_table(linux, memory, wine, short):
+    rows = [
+        ("Linux full update, %d pairs" % linux["pairs"],
+         "%.1f ms" % (linux["program_wall_median_s"] * 1e3),
+         "raw C: %.1f ms" % (linux["raw_wall_median_s"] * 1e3),
+         "ratio %.3f" % linux["ratio"], "<= %.2f" % RATIO_GOAL,
+         verdict(linux["ratio"] <= RATIO_GOAL, short)),
+        ("  user CPU, medians", "%.1f ms" % (linux["program_user_median_s"] * 1e3),
+         "raw C: %.1f ms" % (linux["raw_user_median_s"] * 1e3), "", "", ""),
+        ("  system CPU, medians", "%.1f ms" % (linux["program_system_median_s"] * 1e3),
+         "raw C: %.1f ms" % (linux["raw_system_median_s"] * 1e3), "", "", ""),
+        ("Linux peak memory", "%.2f MiB" % (memory["peak_bytes"] / 2**20),
+         "image+largest: %.2f MiB" % ((memory["image_bytes"] + memory["largest_payload_bytes"])
+                                      / 2**20),
+         "above by %.2f MiB" % (memory["above_bytes"] / 2**20), "<= 1.00 MiB above",
+         verdict(memory["above_bytes"] <= MEMORY_GOAL, short)),
+    ]
+    if wine:
+        rows.append(("Wine full update, median of %d" % wine["runs"],
+                     "%.0f ms" % (wine["updater_median_s"] * 1e3),
+                     "one box: %.0f ms" % (wine["one_box_median_s"] * 1e3),
+                     "ratio %.2f" % wine["ratio"], "", ""))
+    else:
+        rows.append(("Wine full update", "", "", "not run: no wine64 here", "", ""))
+    line = "%-30s %-10s %-28s %-23s %-18s %s"
+    print(line % ("measure", "updater", "floor", "", "goal", "met"))
+    for row in rows:
+        print(line % row)
 
 
 def main():
@@ -120,50 +268,32 @@ def main():
     for option in ("program", "raw", "payloads", "wine-exe", "one-box", "boxdriver", "work",
                    "out"):
         parser.add_argument("--" + option, required=True)
-    parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--runs", type=int, default=25, help="pairs of Linux runs")
     parser.add_argument("--wine-runs", type=int, default=5)
+    parser.add_argument("--short", action="store_true",
+                        help="each measure once, no warm-up, no figure judged")
     args = parser.parse_args()
+    if args.short:
+        args.runs, args.wine_runs = 1, 1
     os.makedirs(args.work, exist_ok=True)
+    payloads = payload_files(args.payloads)
 
     linux_dir = tempfile.mkdtemp(prefix="linux-", dir=args.work)
     try:
-        times, medians, ratio = bench_linux(args, linux_dir)
-        peak, image, largest = bench_memory(args, linux_dir)
+        install = LinuxInstall(linux_dir)
+        answers_path = os.path.join(linux_dir, "answers.txt")
+        with open(answers_path, "wb") as f:
+            f.write(b"y\n")
+        linux = bench_linux(args, install, payloads, answers_path)
+        memory = bench_memory(args, install, payloads, answers_path, linux_dir)
     finally:
         shutil.rmtree(linux_dir)
     wine = bench_wine(args, args.work)
 
-    above = peak - image - largest
-    rows = [
-        ("Linux full update, median of %d" % args.runs, "%.1f ms" % (medians["program"] * 1e3),
-         "raw C: %.1f ms" % (medians["raw"] * 1e3), "ratio %.2f" % ratio,
-         "goal <= %.2f" % RATIO_GOAL, ratio <= RATIO_GOAL),
-        ("Linux peak memory", "%.2f MiB" % (peak / 2**20),
-         "image+largest payload: %.2f MiB" % ((image + largest) / 2**20),
-         "above by %.2f MiB" % (above / 2**20), "goal <= 1.00 MiB", above <= MEMORY_GOAL),
-    ]
-    if wine:
-        rows.append(("Wine full update, median of %d" % args.wine_runs,
-                     "%.0f ms" % (wine["updater"] * 1e3),
-                     "one box: %.0f ms" % (wine["one_box"] * 1e3),
-                     "ratio %.2f" % (wine["updater"] / wine["one_box"]), "", None))
-    print("%-34s %-12s %-34s %-20s %-16s %s" % ("measure", "updater", "floor", "", "goal", "met"))
-    for row in rows:
-        met = "" if row[5] is None else ("yes" if row[5] else "NO")
-        print("%-34s %-12s %-34s %-20s %-16s %s" % (row[:5] + (met,)))
-
-    figures = {
-        "linux": {"runs": args.runs, "program_s": times["program"], "raw_s": times["raw"],
-                  "program_median_s": medians["program"], "raw_median_s": medians["raw"],
-                  "ratio": ratio, "ratio_goal": RATIO_GOAL},
-        "memory": {"peak_bytes": peak, "image_bytes": image, "largest_payload_bytes": largest,
-                   "above_bytes": above, "above_goal_bytes": MEMORY_GOAL},
-        "wine": None if wine is None else {
-            "runs": args.wine_runs, "updater_median_s": wine["updater"],
-            "one_box_median_s": wine["one_box"], "ratio": wine["updater"] / wine["one_box"]},
-    }
+    print_table(linux, memory, wine, args.short)
     with open(args.out, "w") as f:
-        json.dump(figures, f, indent=2)
+        json.dump({"short": args.short, "linux": linux, "memory": memory, "wine": wine}, f,
+                  indent=2)
     print(f"figures written to {args.out}")
     return 0
 

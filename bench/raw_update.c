@@ -1,13 +1,16 @@
 /* The floor under the Linux program's full update: what any program must do
- * for it. Reads the three payload files (warm in the page cache), writes
- * each whole into a new file opened with O_DSYNC, as the program's
- * write-through opening does, and sets its last-write time.
+ * for it. Reads each payload file (warm in the page cache), writes it whole
+ * into a new file opened with O_DSYNC, as the program's write-through
+ * opening does, and sets its last-write time.
  *
- *   raw_update PAYLOAD_DIR GAME_DIR
+ *   raw_update PAYLOAD_DIR GAME_DIR (FILE SIZE TARGET STAMP)...
  *
- * writes GAME_DIR/PLOVIK.vqs, GAME_DIR/DLL/Brisel2.dll and
- * GAME_DIR/DLL/Ostrel14.dll. */
+ * One group of four per payload, in the order of writing: the payload's
+ * FILE in PAYLOAD_DIR, its SIZE in bytes, the TARGET path under GAME_DIR and
+ * the last-write STAMP in seconds since 1970 (UTC). bench.py passes the
+ * release's rows. */
 #define _GNU_SOURCE
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,31 +19,47 @@
 
 struct row {
   const char* payload;
+  size_t size;
   const char* target;
-  time_t stamp; /* seconds since 1970 (UTC) */
+  time_t stamp;
 };
 
-static const struct row rows[] = {
-    {"PLOVIK.vqs", "PLOVIK.vqs", 1135155066},         /* 2005-12-21 17:51:06 JST */
-    {"Brisel2.dll", "DLL/Brisel2.dll", 1134437385},   /* 2005-12-13 10:29:45 JST */
-    {"Ostrel14.dll", "DLL/Ostrel14.dll", 1134106106}, /* 2005-12-09 14:28:26 JST */
-};
+static int parse_number(const char* text, long long* number) {
+  char* end = NULL;
+  errno = 0;
+  *number = strtoll(text, &end, 10);
+  return errno == 0 && end != text && *end == '\0' && *number >= 0;
+}
+
+static int parse_row(char** fields, struct row* row) {
+  long long size = 0;
+  long long stamp = 0;
+  if (!parse_number(fields[1], &size) || !parse_number(fields[3], &stamp)) return -1;
+  row->payload = fields[0];
+  row->size = (size_t)size;
+  row->target = fields[2];
+  row->stamp = (time_t)stamp;
+  return 0;
+}
 
 static int copy_row(const char* payload_dir, const char* game_dir, const struct row* row) {
   char path[4096];
   snprintf(path, sizeof path, "%s/%s", payload_dir, row->payload);
   int in = open(path, O_RDONLY);
   if (in < 0) return perror(path), -1;
-  struct stat info;
-  fstat(in, &info);
-  char* data = malloc(info.st_size);
-  ssize_t got = read(in, data, info.st_size);
+  char* data = malloc(row->size);
+  ssize_t got = data != NULL ? read(in, data, row->size) : -1;
   close(in);
+  if (got < 0 || (size_t)got != row->size) {
+    fprintf(stderr, "%s: not %zu bytes\n", path, row->size);
+    return free(data), -1;
+  }
   snprintf(path, sizeof path, "%s/%s", game_dir, row->target);
   int out = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_DSYNC, 0644);
-  if (got != info.st_size || out < 0) return perror(path), free(data), -1;
-  ssize_t put = write(out, data, got);
-  const struct timespec times[2] = {{row->stamp, 0}, {row->stamp, 0}};
+  if (out < 0) return perror(path), free(data), -1;
+  ssize_t put = write(out, data, row->size);
+  /* Only the last-write time, as the program sets it. */
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {row->stamp, 0}};
   int stamped = futimens(out, times);
   close(out);
   free(data);
@@ -48,8 +67,17 @@ static int copy_row(const char* payload_dir, const char* game_dir, const struct 
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3) return fprintf(stderr, "usage: raw_update PAYLOAD_DIR GAME_DIR\n"), 2;
-  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i)
-    if (copy_row(argv[1], argv[2], &rows[i]) != 0) return 1;
+  if (argc < 7 || (argc - 3) % 4 != 0) {
+    fprintf(stderr, "usage: raw_update PAYLOAD_DIR GAME_DIR (FILE SIZE TARGET STAMP)...\n");
+    return 2;
+  }
+  for (int first = 3; first < argc; first += 4) {
+    struct row row;
+    if (parse_row(&argv[first], &row) != 0) {
+      fprintf(stderr, "raw_update: bad size or stamp in row %s\n", argv[first]);
+      return 2;
+    }
+    if (copy_row(argv[1], argv[2], &row) != 0) return 1;
+  }
   return 0;
 }

@@ -1,6 +1,7 @@
 // How long the updater's per-row work takes for a payload of the release's
-// largest size (6,778,505 bytes): the copy out of the program's resources,
-// and the write-through of the whole block to disk.
+// largest size (bench/CMakeLists.txt takes it from the release's fixture):
+// the copy out of the program's resources, and the write-through of the
+// whole block to disk.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,30 +14,39 @@
 
 namespace {
 
+MemBlock* LoadPayload(ResLoader* loader) {
+  return loader->Load(MAKEINTRESOURCEA(PLOVIK_BENCH_PAYLOAD_ID), PLOVIK_BENCH_PAYLOAD_TYPE);
+}
+
 void BM_LoadPayload(benchmark::State& state) {
   ResLoader* loader = new ResLoader;
   for (auto _ : state) {
-    MemBlock* block = loader->Load(MAKEINTRESOURCEA(102), "BIN_VQS");
+    MemBlock* block = LoadPayload(loader);
     benchmark::DoNotOptimize(block->GetData());
     block->Release();
   }
-  state.SetBytesProcessed(state.iterations() * 6778505);
+  state.SetBytesProcessed(state.iterations() * PLOVIK_BENCH_PAYLOAD_BYTES);
   loader->Release();
 }
 BENCHMARK(BM_LoadPayload)->Unit(benchmark::kMillisecond);
 
 void BM_WritePayload(benchmark::State& state) {
   ResLoader* loader = new ResLoader;
-  MemBlock* block = loader->Load(MAKEINTRESOURCEA(102), "BIN_VQS");
+  MemBlock* block = LoadPayload(loader);
   DiskFile* file = new DiskFile;
+  // The layer reaches the host's files through its drives: the temporary
+  // directory stands for drive C:.
   const char* tmp = std::getenv("TMPDIR");
-  const std::string path = std::string(tmp != nullptr ? tmp : "/tmp") + "/plovik-bench.vqs";
+  const std::string directory = tmp != nullptr ? tmp : "/tmp";
+  setenv("PLOVIK_DRIVE_C", directory.c_str(), 1);
   for (auto _ : state) {
-    file->Open(path.c_str(), true);
-    if (!file->Write(block)) state.SkipWithError("write failed");
+    if (!file->Open("C:\\plovik-bench.vqs", true) || !file->Write(block)) {
+      state.SkipWithError("write failed");
+      break;
+    }
   }
   state.SetBytesProcessed(state.iterations() * block->GetSize());
-  std::remove(path.c_str());
+  std::remove((directory + "/plovik-bench.vqs").c_str());
   file->Release();
   block->Release();
   loader->Release();
@@ -47,7 +57,7 @@ void BM_StampInPlace(benchmark::State& state) {
   // The driver shrinks the payload's own block to carry the stamp.
   for (auto _ : state) {
     MemBlock* block = new MemBlock;
-    block->Alloc(6778505);
+    block->Alloc(PLOVIK_BENCH_PAYLOAD_BYTES);
     block->ReAlloc(16);
     benchmark::DoNotOptimize(block->GetData());
     block->Release();

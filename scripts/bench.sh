@@ -4,7 +4,10 @@
 # win64), then prints one table and writes its figures to
 # build/bench/results.json (see bench/bench.py).
 #
-#   scripts/bench.sh [--runs N] [--wine-runs N]
+#   scripts/bench.sh [--runs N] [--wine-runs N] [--short]
+#
+# --short runs each measure once and judges no figure (test-all.sh runs it
+# so that the bench keeps working).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -3,9 +3,11 @@
 # native, with sanitizers, the fuzz target's bounded run, and both Windows
 # builds (their tests run under Wine; where this host cannot run a build's
 # programs those tests are reported as skipped, and where it runs 32-bit
-# code only under emulation the win32 build runs a chosen few). A failing
-# preset does not stop the others; the run ends with one summary line per
-# preset and fails if any preset failed.
+# code only under emulation the win32 build runs a chosen few); then the
+# benchmarks' short run (scripts/bench.sh --short: the native-release
+# preset, each measure once, no figure judged). A failing step does not
+# stop the others; the run ends with one summary line per step and fails if
+# any step failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,9 +41,20 @@ for preset in "${presets[@]}"; do
   case "${outcome[$preset]}" in FAILED*) failed=1 ;; esac
 done
 
+# That the benchmarks still build and run, not how fast anything is.
+echo "=== bench"
+started=$SECONDS
+if ./scripts/bench.sh --short; then
+  outcome[bench]="ok: each measure ran once, no figure judged"
+else
+  outcome[bench]="FAILED: scripts/bench.sh --short"
+  failed=1
+fi
+outcome[bench]+=" ($((SECONDS - started)) s)"
+
 echo
 echo "=== Summary"
-for preset in "${presets[@]}"; do
-  printf '%-12s %s\n' "${preset}" "${outcome[$preset]}"
+for step in "${presets[@]}" bench; do
+  printf '%-12s %s\n' "${step}" "${outcome[$step]}"
 done
 exit "${failed}"

@@ -1,7 +1,8 @@
 // Movable global memory. The handle is a small header object; the bytes live
 // in a separate block that every successful resize replaces, so a caller
-// still holding an address from before the resize reads freed memory and
-// the sanitizer says so, as the real heap would eventually punish it.
+// still holding an address from before the resize reads freed memory (the
+// sanitizer says so, or an unmapped block faults), as the real heap would
+// eventually punish it.
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -30,19 +31,61 @@ constexpr SIZE_T kMaxBytes = 0x80000000u;
 // relying on fresh memory being zero fails here, not only on some Windows.
 constexpr unsigned char kUninitialized = 0xCD;
 
-// Storage of the given size, zero or filled with kUninitialized. calloc
-// skips the filling where its pages are fresh, and all pages are mapped in
-// one call rather than one fault each: a payload's block is several MiB,
-// and a page fault is dear in a virtual machine.
+constexpr std::uintptr_t kPage = 4096;
+constexpr std::uintptr_t kHugePage = 2u << 20;
+
+std::uintptr_t RoundUp(std::uintptr_t value, std::uintptr_t unit) {
+  return (value + unit - 1) & ~(unit - 1);
+}
+
+// A payload's block (several MiB) is mapped on its own, starting on a
+// huge-page boundary and marked for huge pages: with 4 KiB pages the kernel
+// charges, lists, maps and at the end unmaps (with a TLB shootdown) every
+// page one by one, about a fifth of the Linux program's CPU time. Smaller
+// blocks come from the C heap.
+bool IsMapped(SIZE_T bytes) { return bytes >= kHugePage; }
+
+// Zero-filled pages of their own for bytes, or null.
+unsigned char* MapAligned(SIZE_T bytes) {
+  const SIZE_T reserved = bytes + kHugePage;
+  void* mapping =
+      mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) return nullptr;
+  const auto first = reinterpret_cast<std::uintptr_t>(mapping);
+  const auto start = RoundUp(first, kHugePage);
+  const auto end = RoundUp(start + bytes, kPage);
+  // Only [start, end) is kept.
+  if (start > first) munmap(mapping, start - first);
+  if (first + reserved > end) munmap(reinterpret_cast<void*>(end), first + reserved - end);
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  return reinterpret_cast<unsigned char*>(start);
+}
+
+// Storage of the given size, zero or filled with kUninitialized. Fresh
+// mappings and calloc skip the filling where their pages are fresh, and all
+// pages are mapped in one call rather than one fault each: a page fault is
+// dear in a virtual machine.
 unsigned char* NewStorage(SIZE_T bytes, bool zero) {
-  auto* data = static_cast<unsigned char*>(zero ? std::calloc(bytes, 1) : std::malloc(bytes));
+  unsigned char* data = nullptr;
+  if (IsMapped(bytes)) {
+    data = MapAligned(bytes);
+  } else {
+    data = static_cast<unsigned char*>(zero ? std::calloc(bytes, 1) : std::malloc(bytes));
+  }
   if (data == nullptr) return nullptr;
-  constexpr std::uintptr_t kPage = 4096;
-  const auto first = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+  const auto first = RoundUp(reinterpret_cast<std::uintptr_t>(data), kPage);
   const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
   if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
   if (!zero) std::memset(data, kUninitialized, bytes);
   return data;
+}
+
+void FreeStorage(unsigned char* data, SIZE_T bytes) {
+  if (IsMapped(bytes)) {
+    munmap(data, bytes);
+  } else {
+    std::free(data);
+  }
 }
 
 Global* Find(HGLOBAL mem) {
@@ -66,14 +109,12 @@ HGLOBAL WINAPI GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
   Global* g = Find(mem);
   // Windows will not move a locked movable block.
   if (!g || g->locks > 0 || bytes == 0 || bytes >= kMaxBytes) return nullptr;
-  auto* data = static_cast<unsigned char*>(std::malloc(bytes));
+  // Whatever lies past the kept bytes is zero or kUninitialized already.
+  unsigned char* data = NewStorage(bytes, (flags & GMEM_ZEROINIT) != 0);
   if (!data) return nullptr;
   const SIZE_T kept = bytes < g->size ? bytes : g->size;
   std::memcpy(data, g->data, kept);
-  if (bytes > kept) {
-    std::memset(data + kept, (flags & GMEM_ZEROINIT) ? 0 : kUninitialized, bytes - kept);
-  }
-  std::free(g->data);
+  FreeStorage(g->data, g->size);
   g->data = data;
   g->size = bytes;
   return g;
@@ -99,7 +140,7 @@ HGLOBAL WINAPI GlobalFree(HGLOBAL mem) {
   if (!g) return mem;
   // Like Windows, a locked block is freed all the same.
   platform::internal::Unregister(g);
-  std::free(g->data);
+  FreeStorage(g->data, g->size);
   delete g;
   return nullptr;
 }

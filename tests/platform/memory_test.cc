@@ -1,4 +1,7 @@
 // Movable global memory: sizes, zero-filling, locking, resizing, freeing.
+#include <sys/mman.h>
+
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -105,6 +108,78 @@ TEST_F(GlobalMemoryTest, ReAllocRefusalLeavesTheObjectAlone) {
   EXPECT_STREQ(p, "abcdefg");
   GlobalUnlock(g);
   EXPECT_EQ(GlobalFree(g), nullptr);
+}
+
+// A payload's size: several MiB and not a whole number of pages. Blocks this
+// large are stored apart from the small ones.
+constexpr SIZE_T kPayloadBytes = (SIZE_T{5} << 20) + 1234;
+
+// Whether any byte of [address, address + bytes) is still mapped.
+bool StillMapped(uintptr_t address, SIZE_T bytes) {
+  const uintptr_t page = address & ~uintptr_t{4095};
+  std::vector<unsigned char> resident((address + bytes - page + 4095) / 4096);
+  for (size_t i = 0; i < resident.size(); ++i) {
+    // mincore fails with ENOMEM for a range that is not mapped at all.
+    if (mincore(reinterpret_cast<void*>(page + i * 4096), 4096, &resident[i]) == 0) return true;
+  }
+  return false;
+}
+
+TEST_F(GlobalMemoryTest, PayloadSizedBlocksAreWholeZeroedOrNotAndGivenBack) {
+  HGLOBAL zeroed = GlobalAlloc(GHND, kPayloadBytes);
+  HGLOBAL plain = GlobalAlloc(GMEM_MOVEABLE, kPayloadBytes);
+  ASSERT_NE(zeroed, nullptr);
+  ASSERT_NE(plain, nullptr);
+  auto* z = static_cast<unsigned char*>(GlobalLock(zeroed));
+  auto* p = static_cast<unsigned char*>(GlobalLock(plain));
+  EXPECT_TRUE(AllBytesAre(z, kPayloadBytes, 0));
+  EXPECT_TRUE(AllBytesAre(p, kPayloadBytes, 0xCD)) << "plain storage is filled, to its end";
+  std::memset(z, 0x5A, kPayloadBytes);  // every byte is the block's own
+  EXPECT_TRUE(AllBytesAre(z, kPayloadBytes, 0x5A));
+  const auto zAddress = reinterpret_cast<uintptr_t>(z);
+  const auto pAddress = reinterpret_cast<uintptr_t>(p);
+  EXPECT_EQ(GlobalFree(zeroed), nullptr);
+  EXPECT_EQ(GlobalFree(plain), nullptr);
+  EXPECT_FALSE(StillMapped(zAddress, kPayloadBytes)) << "the storage went back to the system";
+  EXPECT_FALSE(StillMapped(pAddress, kPayloadBytes)) << "the storage went back to the system";
+}
+
+TEST_F(GlobalMemoryTest, ReAllocMovesBetweenPayloadSizedAndSmallBlocks) {
+  struct Case {
+    SIZE_T from, to;
+    UINT flags;
+  };
+  // The driver shrinks a payload's block to a 16-byte stamp.
+  const Case cases[] = {
+      {kPayloadBytes, 16, GHND},
+      {16, kPayloadBytes, GHND},
+      {16, kPayloadBytes, GMEM_MOVEABLE},
+      {kPayloadBytes, kPayloadBytes + 4096, GHND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.from << " -> " << c.to << " flags " << c.flags);
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, c.from);
+    auto* p = static_cast<unsigned char*>(GlobalLock(g));
+    for (SIZE_T i = 0; i < c.from; ++i) p[i] = static_cast<unsigned char>(i % 251 + 1);
+    const uintptr_t oldAddress = reinterpret_cast<uintptr_t>(p);
+    GlobalUnlock(g);
+
+    ASSERT_EQ(GlobalReAlloc(g, c.to, c.flags), g);
+    auto* q = static_cast<unsigned char*>(GlobalLock(g));
+    const SIZE_T kept = c.from < c.to ? c.from : c.to;
+    for (SIZE_T i = 0; i < kept; ++i) {
+      ASSERT_EQ(q[i], static_cast<unsigned char>(i % 251 + 1)) << i;
+    }
+    if (c.to > c.from) {
+      const unsigned char fill = (c.flags & GMEM_ZEROINIT) != 0 ? 0 : 0xCD;
+      EXPECT_TRUE(AllBytesAre(q + kept, c.to - kept, fill));
+    }
+    if (c.from >= kPayloadBytes) {
+      EXPECT_FALSE(StillMapped(oldAddress, c.from)) << "the old storage went back";
+    }
+    GlobalUnlock(g);
+    EXPECT_EQ(GlobalFree(g), nullptr);
+  }
 }
 
 TEST_F(GlobalMemoryTest, FreedAndForeignHandlesAreRefused) {
