@@ -168,6 +168,7 @@ BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* utc, LPFILETIME local);
 int WINAPI lstrlenA(LPCSTR s);
 LPSTR WINAPI lstrcpyA(LPSTR to, LPCSTR from);
 LPSTR WINAPI lstrcatA(LPSTR to, LPCSTR from);
+BOOL WINAPI IsDBCSLeadByte(BYTE byte);
 
 // Registry.
 #define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000001u)))
