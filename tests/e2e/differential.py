@@ -80,6 +80,11 @@ CASES = [
     Case("dot_dot_above_the_root", {"": "C:\\..\\..\\Game\\", "DLL": "C:\\Game\\..\\..\\Game\\DLL"},
          GAME),
     Case("unc_path", {"": "C:\\Game\\", "DLL": "\\\\server\\share\\Game\\DLL"}, GAME),
+    # Values ending in a lone lead byte (REG_BINARY): no row of theirs writes.
+    Case("game_dir_ending_in_lone_lead_byte", {"": e2e.LONE_LEAD_GAME, "DLL": "C:\\Game\\DLL"},
+         GAME + ["Games/プロビック/" + FILES[0]]),
+    Case("dll_dir_ending_in_lone_lead_byte", {"": "C:\\Game\\", "DLL": e2e.LONE_LEAD_LIBRARY},
+         GAME),
     # Lines that Wine does not read: a malformed value still makes a value
     # of its name, without data, and so empties an earlier one.
     Case("user_reg_malformed_new_value", {"": "C:\\Game\\"},
