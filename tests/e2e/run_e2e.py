@@ -200,11 +200,13 @@ def payloads_of(exe):
     return {row["type"]: carried[(row["type"], row["id"])] for row in facts.PAYLOADS}
 
 
-def registry_file(values):
-    """A regedit file that removes the publisher's key and writes the game's one."""
+def registry_file(values, locale=JAPANESE):
+    """A regedit file that removes the publisher's key and writes the game's
+    one, named as the game's installer names it under locale: its ANSI
+    bytes, read in that locale's code page."""
     keys = [registry.UNMANAGED_WINDOWS]
     if values is not None:
-        keys.append((KEY, values))
+        keys.append(("HKEY_CURRENT_USER\\" + as_shown(facts.KEY, locale), values))
     return registry.reg_file(keys, removed=[KEY.rsplit("\\", 1)[0]])
 
 
@@ -341,7 +343,7 @@ def run_scenario(wine, scenario, exe, boxdriver, payloads, scratch):
     lay_down(wine, scenario.old_files)
     reg_path = os.path.join(scratch, "stage.reg")
     with open(reg_path, "wb") as f:
-        f.write(registry_file(scenario.registry))
+        f.write(registry_file(scenario.registry, scenario.locale))
     program = exe
     if scenario.renamed_type:
         program = os.path.join(scratch, os.path.basename(exe))
