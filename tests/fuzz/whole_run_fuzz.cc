@@ -64,47 +64,28 @@ const char* const kDirectories[] = {"Game", "Game/DLL", "Other", "Games", "Games
 // Where a target may stand, for the tree's candidate files.
 const char* const kTargetDirectories[] = {"Game", "Game/DLL", "Other", "Games/プロビック"};
 
-// Token bytes below 0x20 stand for pieces of paths; every other byte is
-// itself. 0x1F makes the next byte literal; 0x0F is a run of 8 * next 'x'.
+// Token bytes below 0x20 stand for pieces of paths (kPieces, by number);
+// every other byte is itself. 0x1F makes the next byte literal; 0x0F is a
+// run of 8 * next 'x', enough to reach past the value buffer.
 std::string Expand(const std::string& tokens) {
   static const std::string plovik = ToCp932("プロビック");
-  const std::string pieces[] = {"C:",
-                                "\\",
-                                "..",
-                                "Game",
-                                "DLL",
-                                "Other",
-                                "Games",
-                                plovik,
-                                "\\\\server\\share",
-                                "/",
-                                "c:",
-                                "D:",
-                                ".",
-                                "GAME",
-                                "dll",
-                                "",
-                                "PLOVIK.vqs",
-                                std::string(1, '\0'),
-                                "Z:",
-                                "\x83",
-                                "\x5C",
-                                "\xE9",
-                                "\x81\x5C",
-                                "C:\\Game\\",
-                                "C:\\Game\\DLL",
-                                "\\\\?\\C:\\Game",
-                                "Other\\",
-                                "\\Games\\" + plovik,
-                                "C:\\Games\\" + plovik};
+  // clang-format off
+  static const std::string kPieces[] = {
+      "C:", "\\", "..", "Game", "DLL", "Other", "Games", plovik,     // 0-7
+      "\\\\server\\share", "/", "c:", "D:", ".", "GAME", "dll", "",  // 8-15 (15: the run)
+      "PLOVIK.vqs", std::string(1, '\0'), "Z:",                      // 16-18
+      "\x83", "\x5C", "\xE9", "\x81\x5C",                            // 19-22: lead, trail bytes
+      "C:\\Game\\", "C:\\Game\\DLL", "\\\\?\\C:\\Game", "Other\\",   // 23-26
+      "\\Games\\" + plovik, "C:\\Games\\" + plovik};                 // 27-28
+  // clang-format on
   std::string out;
   for (size_t i = 0; i < tokens.size(); ++i) {
     const uint8_t t = static_cast<uint8_t>(tokens[i]);
     if (t == 0x1F || t == 0x0F) {
       const uint8_t next = i + 1 < tokens.size() ? static_cast<uint8_t>(tokens[++i]) : 0;
       out += t == 0x1F ? std::string(1, static_cast<char>(next)) : std::string(8u * next, 'x');
-    } else if (t < sizeof pieces / sizeof pieces[0]) {
-      out += pieces[t];
+    } else if (t < sizeof kPieces / sizeof kPieces[0]) {
+      out += kPieces[t];
     } else {
       out += static_cast<char>(t);
     }
