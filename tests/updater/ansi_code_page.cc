@@ -1,12 +1,14 @@
 #include "tests/updater/ansi_code_page.h"
 
+#include "tests/updater/installed_game.h"
+
 namespace ansi_code_page {
 
 bool IsLeadByte(unsigned char byte, bool* known) {
   *known = true;
   switch (Current()) {
     case 932:
-      return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+      return installed_game::IsLeadByte(byte);
     case 1252:
       return false;
   }

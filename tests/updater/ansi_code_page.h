@@ -2,13 +2,12 @@
 // that state the join's rule by code page.
 #pragma once
 
-#include <string>
-
 namespace ansi_code_page {
 // The platform's ANSI code page: 932 in our layer, GetACP() under Windows.
 int Current();
 // Whether byte starts a double-byte character in the current ANSI code
-// page, from the code pages' own tables (932: 81-9F and E0-FC; 1252: none).
-// known is set false for a code page the tests have no table of.
+// page, by that code page's own rule (932: installed_game::IsLeadByte;
+// 1252: none), not by asking for the current one; known is set false for
+// a code page the tests have no rule for.
 bool IsLeadByte(unsigned char byte, bool* known);
 }  // namespace ansi_code_page
