@@ -39,6 +39,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kValueBuffer = 1024;  // the driver reads each value into this many bytes
+// A file's path, with its terminator, fits in MAX_PATH bytes (the file
+// object keeps it so, as Windows' ANSI calls do): counted as written, before
+// any "." or ".." in it is resolved.
+constexpr size_t kMaxPath = 260;
 
 std::string ToCp932(const std::string& utf8) {
   std::string out;
@@ -321,8 +325,7 @@ Prediction Predict(const Value& game, const Value& library) {
     }
     Row& row = p.rows[r];
     std::string host;
-    const bool joined = Join(directory, payload.joined, &row.path) &&
-                        row.path.size() < kValueBuffer &&
+    const bool joined = Join(directory, payload.joined, &row.path) && row.path.size() < kMaxPath &&
                         platform::internal::ToHostPath(row.path.c_str(), &host);
     if (joined) {
       row.hasPath = true;

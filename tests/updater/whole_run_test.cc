@@ -547,3 +547,31 @@ TEST_F(WholeRunTest, ValuesEndingInALoneLeadByte) {
     EXPECT_EQ(0, seam::LiveObjects());
   }
 }
+
+// Found by the whole-run fuzzer: a path whose text reaches MAX_PATH bytes
+// is refused even where ".." would shorten it to a file that can be
+// written, as Windows' ANSI calls refuse it; one byte shorter, the same
+// form is written.
+TEST_F(WholeRunTest, PathsThatDotDotWouldShorten) {
+  const std::string tail = "\\..\\Game\\";
+  const size_t around = root.size() + 1 + tail.size() + std::string("PLOVIK.vqs").size();
+  for (const size_t length : {size_t{259}, size_t{260}}) {
+    SCOPED_TRACE(length);
+    const std::string filler(length - around, 'x');
+    installed_game::WriteKey(dir,
+                             {{"", root + "\\" + filler + tail}, {"DLL", root + "\\Game\\DLL"}});
+    PutOldFiles();
+    const auto before = Others();
+    seam::Scope scope;
+    EXPECT_EQ(0, Run());
+    ASSERT_EQ(2u, g_boxes.size());
+    const Status status = length < MAX_PATH ? Status::Done : Status::WriteFailed;
+    EXPECT_EQ(installed_game::ToCp932(OutcomeText(status)), g_boxes[1].text);
+    for (int r = 1; r <= 3; ++r) {
+      EXPECT_EQ(status == Status::Done ? TestPayload(r) : old,
+                dir.ReadFile(HostName(Rows()[r - 1])));
+    }
+    EXPECT_EQ(before, Others());
+    EXPECT_EQ(0, seam::LiveHandles());
+  }
+}
