@@ -15,9 +15,11 @@
 //   then twice (default value, "DLL"): kind byte (0 absent, else the type
 //               1 + (kind - 1) % 4: string, expandable, binary, DWORD),
 //               a length byte, and that many bytes of tokens (Expand)
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -133,11 +135,28 @@ struct Scratch {
   fs::path registry;
 };
 
+constexpr char kScratchPrefix[] = "plovik-whole-run-fuzz-";
+
+// libFuzzer may end without running exit handlers: trees of earlier runs
+// whose process is gone are removed at start.
+void RemoveStaleScratch() {
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kScratchPrefix, 0) != 0) continue;
+    const long pid = std::strtol(name.c_str() + sizeof kScratchPrefix - 1, nullptr, 10);
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      fs::remove_all(entry.path(), ignored);
+    }
+  }
+}
+
 const Scratch& TheScratch() {
   static const Scratch scratch = [] {
+    RemoveStaleScratch();
     Scratch s;
     s.started = fs::current_path();
-    s.base = fs::temp_directory_path() / ("plovik-whole-run-fuzz-" + std::to_string(getpid()));
+    s.base = fs::temp_directory_path() / (kScratchPrefix + std::to_string(getpid()));
     s.drive = s.base / "c";
     s.registry = s.base / "user.reg";
     fs::create_directories(s.drive);
