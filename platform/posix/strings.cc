@@ -3,7 +3,7 @@
 // detect.
 #include <cstring>
 
-#include "platform/win32.h"
+#include "internal.h"
 
 int WINAPI lstrlenA(LPCSTR s) { return s ? static_cast<int>(std::strlen(s)) : 0; }
 
@@ -19,4 +19,9 @@ LPSTR WINAPI lstrcatA(LPSTR to, LPCSTR from) {
   const size_t n = std::strlen(to);
   std::memmove(to + n, from, std::strlen(from) + 1);
   return to;
+}
+
+// The layer's ANSI code page is 932.
+BOOL WINAPI IsDBCSLeadByte(BYTE byte) {
+  return platform::internal::IsCp932Lead(byte) ? TRUE : FALSE;
 }

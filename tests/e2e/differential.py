@@ -102,6 +102,11 @@ CASES = [
     Case("trailing_space_in_a_directory", {"": "C:\\Game\\", "DLL": "C:\\Game\\DLL "}, GAME),
     Case("letter_case_differs_under_drive_variables", {"": "c:\\GAME\\", "DLL": "C:\\game\\dll"},
          GAME, own_variables=True),
+    # Values ending in a lone lead byte (REG_BINARY): no row of theirs writes.
+    Case("game_dir_ending_in_lone_lead_byte", {"": e2e.LONE_LEAD_GAME, "DLL": "C:\\Game\\DLL"},
+         GAME + ["Games/プロビック/" + FILES[0]]),
+    Case("dll_dir_ending_in_lone_lead_byte", {"": "C:\\Game\\", "DLL": e2e.LONE_LEAD_LIBRARY},
+         GAME),
     # Lines that Wine does not read: a malformed value still makes a value
     # of its name, without data, and so empties an earlier one.
     Case("user_reg_malformed_new_value", {"": "C:\\Game\\"},

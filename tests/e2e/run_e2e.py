@@ -96,6 +96,17 @@ IN_GAME_DIR = install_in(GAME, GAME)
 LONG_259_INSTALL = install_in(LONG_259, GAME + "\\DLL")
 WIDE_259_INSTALL = install_in(WIDE_259, GAME + "\\DLL")
 SO_INSTALL = install_in(SO, SO + "\\DLL")
+# Values whose last byte is a lead byte of code page 932 with no trail byte,
+# as REG_BINARY so that the program reads exactly these bytes: a separator
+# joined after 0x83 would make ソ (0x83 0x5C) and name a file beside the
+# directory ("C:\Games\プロビックソPLOVIK.vqs", "...\libソBrisel2.dll").
+PLOVIK_DIR = "C:\\Games\\プロビック"
+LONE_LEAD_GAME = PLOVIK_DIR.encode("cp932") + b"\x83"
+LONE_LEAD_LIBRARY = (GAME + "\\DLL\\lib").encode("cp932") + b"\x83"
+# On a Western system (code page 1252) the byte 0xE9 is é, a letter of its own.
+CAFE = "C:\\Café"
+CAFE_INSTALL = install_in(CAFE, CAFE + "\\DLL")
+JAPANESE, WESTERN = "ja_JP.UTF-8", "en_US.UTF-8"  # ANSI code pages 932 and 1252
 
 
 @dataclasses.dataclass
@@ -113,6 +124,7 @@ class Scenario:
     # new name keeps the type directory sorted, as the lookup requires.
     renamed_type: Optional[Tuple[str, str]] = None
     emulated: bool = False  # also run where a 32-bit program runs under emulation
+    locale: str = JAPANESE  # Wine's locale, which gives the ANSI code page
 
 
 SCENARIOS = [
@@ -158,7 +170,26 @@ SCENARIOS = [
     Scenario("first_library_resource_missing", BOTH_VALUES, INSTALL, "yes,ok",
              [CONFIRM_BOX, PACKAGE_BROKEN_BOX], {SCRIPT: SCRIPT_ROW["type"]},
              renamed_type=(LIB1_ROW["type"], "BIN_DLL0"), emulated=True),
+    Scenario("game_dir_ending_in_lone_lead_byte", {"": LONE_LEAD_GAME, "DLL": GAME + "\\DLL"},
+             INSTALL + [PLOVIK_DIR + "\\" + SCRIPT_ROW["file"]], "yes,ok",
+             [CONFIRM_BOX, WRITE_FAILED_BOX], {}, emulated=True),
+    Scenario("dll_dir_ending_in_lone_lead_byte", {"": GAME + "\\", "DLL": LONE_LEAD_LIBRARY},
+             INSTALL, "yes,ok", [CONFIRM_BOX, WRITE_FAILED_BOX], {SCRIPT: SCRIPT_ROW["type"]},
+             emulated=True),
+    Scenario("western_game_dir_ending_in_e_acute", {"": CAFE, "DLL": CAFE + "\\DLL"},
+             list(CAFE_INSTALL), "yes,ok", [CONFIRM_BOX, DONE_BOX], CAFE_INSTALL, locale=WESTERN),
 ]
+
+
+def as_shown(text, locale):
+    """A text of the program's (code page 932 bytes) as a box shows it under
+    locale: read in that locale's ANSI code page, which for 1252 maps its five
+    unassigned bytes to the control characters of the same number, as
+    Windows does."""
+    if locale == JAPANESE:
+        return text
+    return "".join(bytes([b]).decode("cp1252", errors="ignore") or chr(b)
+                   for b in text.encode("cp932"))
 
 
 # ---- the program's package ------------------------------------------------
@@ -169,11 +200,13 @@ def payloads_of(exe):
     return {row["type"]: carried[(row["type"], row["id"])] for row in facts.PAYLOADS}
 
 
-def registry_file(values):
-    """A regedit file that removes the publisher's key and writes the game's one."""
+def registry_file(values, locale=JAPANESE):
+    """A regedit file that removes the publisher's key and writes the game's
+    one, named as the game's installer names it under locale: its ANSI
+    bytes, read in that locale's code page."""
     keys = [registry.UNMANAGED_WINDOWS]
     if values is not None:
-        keys.append((KEY, values))
+        keys.append(("HKEY_CURRENT_USER\\" + as_shown(facts.KEY, locale), values))
     return registry.reg_file(keys, removed=[KEY.rsplit("\\", 1)[0]])
 
 
@@ -246,19 +279,19 @@ def stamp_ns(type_name):
     return facts.last_write_utc_seconds(facts.payload(type_name)) * 10**9
 
 
-def check_boxes(checks, expected, lines, returncode, stderr):
+def check_boxes(checks, expected, lines, returncode, stderr, locale=JAPANESE):
     checks.equal("boxdriver status", 0, returncode)
     if returncode != 0:
         checks.failures.append("boxdriver said: " + stderr.decode(errors="replace").strip())
     records = [json.loads(line) for line in lines if line.strip()]
     boxes = [r for r in records if "box" in r]
     exits = [r["exit"] for r in records if "exit" in r]
-    checks.equal("boxes (text, style)", expected,
+    checks.equal("boxes (text, style)", [(as_shown(text, locale), style) for text, style in expected],
                  [(b["text"], ICON_STYLES.get(b["icon"], -1) |
                    BUTTON_STYLES.get(tuple(sorted(x["id"] for x in b["buttons"])), -1))
                   for b in boxes])
     for number, box in enumerate(boxes, 1):
-        checks.equal(f"box {number} caption", facts.CAPTION, box["caption"])
+        checks.equal(f"box {number} caption", as_shown(facts.CAPTION, locale), box["caption"])
         checks.equal(f"box {number} has an owner", False, box["owner"])
     checks.equal("exit code", [0], exits)
 
@@ -310,7 +343,7 @@ def run_scenario(wine, scenario, exe, boxdriver, payloads, scratch):
     lay_down(wine, scenario.old_files)
     reg_path = os.path.join(scratch, "stage.reg")
     with open(reg_path, "wb") as f:
-        f.write(registry_file(scenario.registry))
+        f.write(registry_file(scenario.registry, scenario.locale))
     program = exe
     if scenario.renamed_type:
         program = os.path.join(scratch, os.path.basename(exe))
@@ -339,7 +372,7 @@ def run_scenario(wine, scenario, exe, boxdriver, payloads, scratch):
                         print("  " + line)
                     after = snapshot(wine.drive_c)
                     run_checks = Checks()
-                    check_boxes(run_checks, scenario.boxes, lines, status, err)
+                    check_boxes(run_checks, scenario.boxes, lines, status, err, scenario.locale)
                     check_pictures(run_checks, pictures, len(scenario.boxes))
                     check_files(run_checks, wine, before, after, scenario.updated, payloads)
                     checks.failures += [f"run {run}: {f}" for f in run_checks.failures]
@@ -358,7 +391,11 @@ def main():
     if args.list:
         return cases.print_list(by_name)
 
-    wine = Wine(args.prefix, [args.exe, args.boxdriver], {"TZ": "Asia/Tokyo"})
+    def wine_in(locale):
+        return Wine(args.prefix, [args.exe, args.boxdriver],
+                    {"TZ": "Asia/Tokyo", "PLOVIK_WINE_LOCALE": locale})
+
+    wine = wine_in(JAPANESE)
     if not wine.runnable():
         print(f"skipped: this host cannot run {os.path.basename(args.exe)} under Wine "
               "(wine_for_exe names no loader; 32-bit programs need 32-bit x86 support)")
@@ -376,8 +413,9 @@ def main():
     print(f"prefix {wine.prefix} ready after {time.monotonic() - started:.1f} s")
     wine.stop()
     return cases.run_each(
-        args.cases, lambda name, scratch: run_scenario(wine, by_name[name], args.exe,
-                                                       args.boxdriver, payloads, scratch), "e2e")
+        args.cases, lambda name, scratch: run_scenario(wine_in(by_name[name].locale), by_name[name],
+                                                       args.exe, args.boxdriver, payloads, scratch),
+        "e2e")
 
 
 if __name__ == "__main__":

@@ -31,7 +31,23 @@ PAYLOADS = [(row["type"], row["id"], row["file"]) for row in facts.PAYLOADS]
 RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
 STANDARD_SIZES = {(RT_GROUP_ICON, 101): 20, (RT_ICON, 1): 3240, (RT_VERSION, 1): 852}
 
-IMPORTED_DLLS = {"KERNEL32.DLL", "USER32.DLL", "ADVAPI32.DLL", "MSVCRT.DLL"}
+# Every function the program imports, by DLL (the README lists them).
+# IsDBCSLeadByte: the path join reads registry values in the ANSI code page.
+IMPORTS = {
+    "ADVAPI32.DLL": {"RegCloseKey", "RegOpenKeyExA", "RegQueryValueExA"},
+    "KERNEL32.DLL": {
+        "CloseHandle", "CopyFileA", "CreateDirectoryA", "CreateFileA", "DeleteFileA",
+        "FileTimeToLocalFileTime", "FileTimeToSystemTime", "FindClose", "FindFirstFileA",
+        "FindResourceA", "GetCommandLineA", "GetFileSize", "GetFileTime", "GetModuleHandleA",
+        "GetStartupInfoA", "GlobalAlloc", "GlobalFree", "GlobalLock", "GlobalReAlloc",
+        "GlobalUnlock", "IsDBCSLeadByte", "LoadResource", "LocalFileTimeToFileTime",
+        "LockResource", "ReadFile", "RemoveDirectoryA", "SetFileAttributesA", "SetFilePointer",
+        "SetFileTime", "SizeofResource", "Sleep", "SystemTimeToFileTime", "WriteFile",
+        "lstrcatA", "lstrcpyA", "lstrlenA"},
+    "MSVCRT.DLL": {"__set_app_type", "_initterm", "_onexit", "abort", "exit", "free", "malloc"},
+    "USER32.DLL": {"MessageBoxA"},
+}
+IMPORTED_DLLS = set(IMPORTS)
 
 # The section table, in order: name and characteristics (winnt.h's
 # IMAGE_SCN_* values). Code and read-only data share the first section.
@@ -158,6 +174,10 @@ def check_imports(ctx):
     by_objdump = re.findall(r"DLL Name: (\S+)", run(OBJDUMP, "-p", ctx.exe).decode())
     expect({name.upper() for name in by_objdump}, IMPORTED_DLLS, "imported DLLs (objdump)")
     expect(len(by_objdump), len(IMPORTED_DLLS), "import descriptors (objdump)")
+    for entry in ctx.pe.DIRECTORY_ENTRY_IMPORT:
+        dll = entry.dll.decode().upper()
+        expect({imp.name.decode() for imp in entry.imports if imp.name}, IMPORTS.get(dll),
+               f"functions imported from {dll}")
 
 
 def check_header(ctx):

@@ -59,6 +59,10 @@ class RegFile(unittest.TestCase):
                           "", "[HKEY_CURRENT_USER\\A]", '@="C:\\\\x\\\\"', '"q\\""="ソ"', "", ""],
                          data[2:].decode("utf-16-le").split("\r\n"))
 
+    def test_bytes_as_a_binary_value(self):
+        data = registry.reg_file([("HKEY_CURRENT_USER\\A", {"": b"C:\\\x83"})])
+        self.assertIn('@=hex:43,3a,5c,83', data[2:].decode("utf-16-le").split("\r\n"))
+
 
 if __name__ == "__main__":
     unittest.main()

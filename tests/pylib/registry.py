@@ -11,7 +11,8 @@ def quoted(text):
 def reg_file(keys, removed=()):
     """The bytes of a .reg file.
 
-    keys: [(key path, {value name: string})], the default value named "";
+    keys: [(key path, {value name: string or bytes})], the default value
+    named ""; bytes make a REG_BINARY value of exactly those bytes;
     removed: key paths deleted first, with everything under them.
     """
     lines = ["Windows Registry Editor Version 5.00", ""]
@@ -20,7 +21,9 @@ def reg_file(keys, removed=()):
     for path, values in keys:
         lines.append(f"[{path}]")
         for name, value in values.items():
-            lines.append(("@" if name == "" else quoted(name)) + "=" + quoted(value))
+            data = ("hex:" + ",".join(f"{b:02x}" for b in value) if isinstance(value, bytes)
+                    else quoted(value))
+            lines.append(("@" if name == "" else quoted(name)) + "=" + data)
         lines.append("")
     return ("\ufeff" + "\r\n".join(lines) + "\r\n").encode("utf-16-le")
 

@@ -83,6 +83,32 @@ class LinuxProgram(unittest.TestCase):
             with open(os.path.join(self.root, target), "rb") as f:
                 self.assertEqual(b"old", f.read())
 
+    def test_values_ending_in_a_lone_lead_byte(self):
+        """A directory whose last byte is a lead byte of code page 932 (0x83,
+        as REG_BINARY): joined, it would end in ソ (0x83 0x5C) and name a
+        file beside it. Its rows write nothing; the run ends WriteFailed."""
+        plovik = os.path.join(self.root, "Games", "プロビック")
+        os.makedirs(plovik)
+        lone_lead = "C:\\Games\\プロビック".encode("cp932") + b"\x83"
+        library = "C:\\Game\\DLL\\lib".encode("cp932") + b"\x83"
+        for values, written in [({"": lone_lead, "DLL": "C:\\Game\\DLL"}, 0),
+                                ({"": "C:\\Game\\", "DLL": library}, 1)]:
+            with self.subTest(values=values):
+                for target, _ in ROWS:
+                    with open(os.path.join(self.root, target), "wb") as f:
+                        f.write(b"old")
+                before = tree(self.root)
+                code, boxes = self.run_program(values, "y\n")
+                self.assertEqual((EXIT["write_failed"], [CONFIRM, WRITE_FAILED]), (code, boxes))
+                after = tree(self.root)
+                for target, row in ROWS[:written]:
+                    with open(os.path.join(PAYLOADS, row["file"]), "rb") as f:
+                        self.assertEqual(f.read(), after.pop(target)[1], target)
+                    before.pop(target)
+                before.pop("user.reg", None)
+                after.pop("user.reg")
+                self.assertEqual(before, after)
+
 
 WRITE_FAILED = (facts.CAPTION,) + facts.BOXES["write_failed"][::-1]
 GAME_KEY = "[" + KEY + "]\n"

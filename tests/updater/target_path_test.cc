@@ -40,14 +40,38 @@ TEST(TargetPath, Joins) {
   }
 }
 
-TEST(TargetPath, EndsWithBackslash) {
-  EXPECT_TRUE(EndsWithBackslash("C:\\"));
-  EXPECT_FALSE(EndsWithBackslash(""));
-  EXPECT_FALSE(EndsWithBackslash(("C:\\" + kSo).c_str()));
-  EXPECT_TRUE(EndsWithBackslash(("C:\\" + kSo + "\\").c_str()));
-  EXPECT_TRUE(EndsWithBackslash((kSo + kSo + "\\").c_str()));
-  EXPECT_FALSE(EndsWithBackslash("\x83"));  // a lead byte cut off at the end
-  EXPECT_TRUE(EndsWithBackslash("x\x83\\\\"));
+TEST(TargetPath, EndOf) {
+  const struct {
+    std::string directory;
+    DirectoryEnd end;
+  } cases[] = {
+      {"", DirectoryEnd::Empty},
+      {"C:\\", DirectoryEnd::Backslash},
+      {"C:\\" + kSo, DirectoryEnd::OtherCharacter},
+      {"C:\\" + kSo + "\\", DirectoryEnd::Backslash},
+      {kSo + kSo + "\\", DirectoryEnd::Backslash},
+      {"x\x83\\\\", DirectoryEnd::Backslash},
+      // A lead byte cut off at the end, alone or after whole characters.
+      {"\x83", DirectoryEnd::LoneLeadByte},
+      {"C:\\Game\\\x83", DirectoryEnd::LoneLeadByte},
+      {"C:\\" + kSo + "\xE9", DirectoryEnd::LoneLeadByte},
+      // The second byte of a pair is never a lead byte of its own.
+      {"C:\\\x83\x83", DirectoryEnd::OtherCharacter},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.end, EndOf(c.directory.c_str())) << testing::PrintToString(c.directory);
+  }
+}
+
+// A directory that ends in a lone lead byte is refused whatever the name
+// brings: a separator or the name's own backslash would become the
+// character's trail byte (0x83 0x5C is ソ) and name another file.
+TEST(TargetPath, RefusesALoneLeadByte) {
+  for (const char* name : {"PLOVIK.vqs", "\\Brisel2.dll"}) {
+    char path[1024] = "junk";
+    EXPECT_FALSE(BuildTargetPath("C:\\Games\\\x83\x76\x83", name, path, sizeof path)) << name;
+    EXPECT_STREQ("", path);
+  }
 }
 
 TEST(TargetPath, NeverWritesPastTheBuffer) {

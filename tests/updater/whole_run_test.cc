@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "tests/seam/seam.h"
+#include "tests/support/ansi_code_page.h"
 #include "tests/support/code_page.h"
 #include "tests/support/installed_game.h"
 #include "tests/support/release_facts.h"
@@ -263,7 +265,10 @@ TEST_F(WholeRunTest, CallsInTheDesignedOrder) {
   EXPECT_EQ(0, Run());
   std::vector<std::string> recorded;
   for (const std::string& call : seam::StopRecording()) {
-    if (call.rfind("lstr", 0) != 0) recorded.push_back(call);  // path building is ours
+    // Path building is ours.
+    if (call.rfind("lstr", 0) != 0 && call.rfind("IsDBCSLeadByte", 0) != 0) {
+      recorded.push_back(call);
+    }
   }
   std::vector<std::string> expected;
   const RunTable table(root);
@@ -386,19 +391,32 @@ TEST_F(WholeRunTest, EveryFailureOfEveryCall) {
 
 }  // namespace
 
-// The join of directory and file name at every byte before the directory's
-// last backslash: a lead byte makes that backslash its trail byte, so the
-// directory does not end with a separator and one is put in.
-TEST(JoinEdges, EveryByteBeforeTheLastBackslash) {
+// The join of directory and file name at every byte, by the ANSI code page
+// the run is in. Before the directory's last backslash, a lead byte makes
+// that backslash its trail byte, so the directory does not end with a
+// separator and one is put in. At the directory's very end, a lead byte has
+// no trail byte: whatever the join appended would become one, so it refuses.
+TEST(JoinEdges, EveryByteBeforeTheLastBackslashAndAtTheEnd) {
   for (int value = 1; value <= 0xFF; ++value) {
+    bool known = false;
+    const bool lead = ansi_code_page::IsLeadByte(static_cast<unsigned char>(value), &known);
+    if (!known) GTEST_SKIP() << "no lead-byte table for code page " << ansi_code_page::Current();
+    SCOPED_TRACE(testing::Message()
+                 << "code page " << ansi_code_page::Current() << ", byte " << std::hex << value);
     const char byte = static_cast<char>(value);
     const std::string directory = std::string("C:\\G") + byte + "\\";
     char path[64];
     ASSERT_TRUE(BuildTargetPath(directory.c_str(), "PLOVIK.vqs", path, sizeof path));
-    const std::string expected =
-        directory + (testing_support::IsLeadByte(static_cast<unsigned char>(value)) ? "\\" : "") +
-        "PLOVIK.vqs";
-    EXPECT_EQ(expected, path) << std::hex << value;
+    EXPECT_EQ(directory + (lead ? "\\" : "") + "PLOVIK.vqs", path);
+
+    const std::string ending = std::string("C:\\G") + byte;
+    for (const char* name : {"PLOVIK.vqs", "\\Brisel2.dll"}) {
+      std::memset(path, 'Z', sizeof path);
+      const bool joined = BuildTargetPath(ending.c_str(), name, path, sizeof path);
+      EXPECT_EQ(!lead, joined) << name;
+      const bool separator = name[0] != '\\' && byte != '\\';
+      EXPECT_EQ(lead ? "" : ending + (separator ? "\\" : "") + name, std::string(path)) << name;
+    }
   }
 }
 
@@ -434,6 +452,125 @@ TEST_F(WholeRunTest, ValuesAtTheBufferEdge) {
     ASSERT_EQ(2u, g_boxes.size());
     EXPECT_EQ(testing_support::ToCp932(OutcomeText(c.status)), g_boxes[1].text);
     for (const Row& row : Rows()) EXPECT_EQ(old, dir.ReadFile(HostName(row)));
+    EXPECT_EQ(before, Others());
+    EXPECT_EQ(0, seam::LiveHandles());
+  }
+}
+
+namespace {
+
+// A whole file through the platform, by its Win32 path; empty when absent.
+Bytes ReadByWin32Path(const std::string& path) {
+  HANDLE file = seam::Real("CreateFileA", &CreateFileA)(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                        nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  Bytes bytes(seam::Real("GetFileSize", &GetFileSize)(file, nullptr));
+  DWORD done = 0;
+  seam::Real("ReadFile", &ReadFile)(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done,
+                                    nullptr);
+  seam::Real("CloseHandle", &CloseHandle)(file);
+  bytes.resize(done);
+  return bytes;
+}
+
+}  // namespace
+
+// Directory values whose last byte is a lead byte of code page 932, given
+// as REG_BINARY so that the program reads exactly these bytes. Where that
+// byte is a lead byte (code page 932) the value cannot be joined: its row
+// writes nothing, beside the directory or anywhere else, and the run ends
+// with WriteFailed. Where it is a letter of its own (1252: é, ƒ), the
+// directory of that name is updated like any other.
+TEST_F(WholeRunTest, ValuesEndingInALoneLeadByte) {
+  bool known = false;
+  ansi_code_page::IsLeadByte(0x83, &known);
+  if (!known) GTEST_SKIP() << "no lead-byte table for code page " << ansi_code_page::Current();
+  const std::string plovik = testing_support::ToCp932("プロビック");
+  const struct {
+    const char* what;
+    std::string game;     // the default value's bytes, under the root
+    std::string library;  // the DLL value's bytes, under the root
+    int refusedRow;       // the row whose directory ends in the lone lead byte
+  } cases[] = {
+      {"game directory ending in 0xE9 (é in 1252)", "\\Caf\xE9", "\\Caf\xE9\\DLL", 1},
+      {"game directory after a double-byte name", "\\" + plovik + "\x83", "\\Game\\DLL", 1},
+      {"library directory ending in 0x83 (ƒ in 1252)", "\\Game\\", "\\Game\\DLL\\lib\x83", 2},
+  };
+  for (const auto& c : cases) {
+    bool lead = ansi_code_page::IsLeadByte(static_cast<unsigned char>(c.game.back()), &known);
+    if (c.refusedRow == 2) {
+      lead = ansi_code_page::IsLeadByte(static_cast<unsigned char>(c.library.back()), &known);
+    }
+    SCOPED_TRACE(testing::Message() << c.what << ", code page " << ansi_code_page::Current());
+    const std::string game = root + c.game;
+    const std::string library = root + c.library;
+    if (!lead) {  // a name of its own in this code page: the directories exist
+      const auto createDirectory = seam::Real("CreateDirectoryA", &CreateDirectoryA);
+      createDirectory(game.c_str(), nullptr);
+      createDirectory(library.c_str(), nullptr);
+    }
+    this->game.WriteKey({});
+    this->game.AddBinaryValue("", game);
+    this->game.AddBinaryValue("DLL", library);
+    PutOldFiles();
+    const auto before = Others();
+    seam::Scope scope;
+    EXPECT_EQ(0, Run());
+    const int written = lead ? c.refusedRow - 1 : 3;
+    ASSERT_EQ(2u, g_boxes.size());
+    const Status status = lead ? Status::WriteFailed : Status::Done;
+    EXPECT_EQ(testing_support::ToCp932(OutcomeText(status)), g_boxes[1].text);
+    EXPECT_EQ(OutcomeStyle(status), g_boxes[1].style);
+    const std::string gameSeparator = game.back() == '\\' ? "" : "\\";
+    const std::string targets[] = {game + gameSeparator + "PLOVIK.vqs", library + "\\Brisel2.dll",
+                                   library + "\\Ostrel14.dll"};
+    for (int r = 1; r <= written; ++r) EXPECT_EQ(TestPayload(r), ReadByWin32Path(targets[r - 1]));
+    // Nothing else: the tree outside the written targets is as it was.
+    std::map<std::string, std::string> after = Others();
+    for (int r = 1; r <= 3; ++r) {
+      if (r <= written) continue;
+      EXPECT_EQ(old, dir.ReadFile(HostName(Rows()[r - 1])));
+    }
+    std::vector<std::string> appeared;
+    for (const auto& [name, what] : after) {
+      if (before.count(name) == 0 && what != "dir") appeared.push_back(name);
+    }
+    for (const auto& [name, what] : before) {
+      if (what != "dir") {
+        EXPECT_EQ(what, after[name]) << name;
+      }
+    }
+    // The written targets that are not among the usual three are new files.
+    size_t outside = 0;
+    for (int r = 1; r <= written; ++r) outside += targets[r - 1] != root + Rows()[r - 1].file;
+    EXPECT_EQ(outside, appeared.size()) << (appeared.empty() ? "" : appeared[0]);
+    EXPECT_EQ(0, seam::LiveHandles());
+    EXPECT_EQ(0, seam::LiveObjects());
+  }
+}
+
+// Found by the whole-run fuzzer: a path whose text reaches MAX_PATH bytes
+// is refused even where ".." would shorten it to a file that can be
+// written, as Windows' ANSI calls refuse it; one byte shorter, the same
+// form is written.
+TEST_F(WholeRunTest, PathsThatDotDotWouldShorten) {
+  const std::string tail = "\\..\\Game\\";
+  const size_t around = root.size() + 1 + tail.size() + std::string("PLOVIK.vqs").size();
+  for (const size_t length : {size_t{259}, size_t{260}}) {
+    SCOPED_TRACE(length);
+    const std::string filler(length - around, 'x');
+    game.WriteKey({{"", root + "\\" + filler + tail}, {"DLL", root + "\\Game\\DLL"}});
+    PutOldFiles();
+    const auto before = Others();
+    seam::Scope scope;
+    EXPECT_EQ(0, Run());
+    ASSERT_EQ(2u, g_boxes.size());
+    const Status status = length < MAX_PATH ? Status::Done : Status::WriteFailed;
+    EXPECT_EQ(testing_support::ToCp932(OutcomeText(status)), g_boxes[1].text);
+    for (int r = 1; r <= 3; ++r) {
+      EXPECT_EQ(status == Status::Done ? TestPayload(r) : old,
+                dir.ReadFile(HostName(Rows()[r - 1])));
+    }
     EXPECT_EQ(before, Others());
     EXPECT_EQ(0, seam::LiveHandles());
   }

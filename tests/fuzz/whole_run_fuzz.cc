@@ -1,0 +1,560 @@
+// Fuzzes whole runs of the driver in this process, over our layer, in a
+// scratch tree that stands for drive C:, with the boxes answered through
+// the seam. The input chooses the tree, the two directory values (absent,
+// or any bytes of any type), the answer and at most one failing platform
+// call. An oracle written here from the rules, not from the driver's code,
+// judges every run; any breach aborts with what it saw.
+//
+// Input (make_whole_run_seeds.py writes the seeds in this form):
+//   byte 0      which directories exist (bit per entry of kDirectories)
+//   bytes 1-3   each candidate target's state, two bits each: missing,
+//               file, directory, read-only file
+//   byte 4      bit 0 set: the confirmation is answered No
+//   bytes 5-7   fault: call (0 = none, else 1 + index into FaultNames()),
+//               its n-th invocation (1 + byte % 64), bit 0 set: from then on
+//   then twice (default value, "DLL"): kind byte (0 absent, else the type
+//               1 + (kind - 1) % 4: string, expandable, binary, DWORD),
+//               a length byte, and that many bytes of tokens (Expand)
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/posix/internal.h"
+#include "tests/seam/seam.h"
+#include "tests/support/release_facts.h"
+#include "tests/updater/expected.h"
+#include "updater/update_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kValueBuffer = 1024;  // the driver reads each value into this many bytes
+// A file's path, with its terminator, fits in MAX_PATH bytes (the file
+// object keeps it so, as Windows' ANSI calls do): counted as written, before
+// any "." or ".." in it is resolved.
+constexpr size_t kMaxPath = 260;
+
+std::string ToCp932(const std::string& utf8) {
+  std::string out;
+  platform::internal::Utf8ToCp932(utf8, &out);
+  return out;
+}
+
+// ---- the input ------------------------------------------------------------
+
+class Input {
+ public:
+  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+// Host names under drive C: (UTF-8); "プロビック" is ASCII-free on purpose.
+const char* const kDirectories[] = {"Game", "Game/DLL", "Other", "Games", "Games/プロビック"};
+// Where a target may stand, for the tree's candidate files.
+const char* const kTargetDirectories[] = {"Game", "Game/DLL", "Other", "Games/プロビック"};
+
+// Token bytes below 0x20 stand for pieces of paths (kPieces, by number);
+// every other byte is itself. 0x1F makes the next byte literal; 0x0F is a
+// run of 8 * next 'x', enough to reach past the value buffer.
+std::string Expand(const std::string& tokens) {
+  static const std::string plovik = ToCp932("プロビック");
+  // clang-format off
+  static const std::string kPieces[] = {
+      "C:", "\\", "..", "Game", "DLL", "Other", "Games", plovik,     // 0-7
+      "\\\\server\\share", "/", "c:", "D:", ".", "GAME", "dll", "",  // 8-15 (15: the run)
+      "PLOVIK.vqs", std::string(1, '\0'), "Z:",                      // 16-18
+      "\x83", "\x5C", "\xE9", "\x81\x5C",                            // 19-22: lead, trail bytes
+      "C:\\Game\\", "C:\\Game\\DLL", "\\\\?\\C:\\Game", "Other\\",   // 23-26
+      "\\Games\\" + plovik, "C:\\Games\\" + plovik};                 // 27-28
+  // clang-format on
+  std::string out;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const uint8_t t = static_cast<uint8_t>(tokens[i]);
+    if (t == 0x1F || t == 0x0F) {
+      const uint8_t next = i + 1 < tokens.size() ? static_cast<uint8_t>(tokens[++i]) : 0;
+      out += t == 0x1F ? std::string(1, static_cast<char>(next)) : std::string(8u * next, 'x');
+    } else if (t < sizeof kPieces / sizeof kPieces[0]) {
+      out += kPieces[t];
+    } else {
+      out += static_cast<char>(t);
+    }
+  }
+  return out;
+}
+
+struct Value {
+  bool present = false;
+  DWORD type = 0;
+  std::string bytes;
+};
+
+Value ReadValue(Input& in) {
+  Value value;
+  const uint8_t kind = in.Byte();
+  const uint8_t length = in.Byte();
+  std::string tokens;
+  for (int i = 0; i < length; ++i) tokens += static_cast<char>(in.Byte());
+  if (kind == 0) return value;
+  const DWORD types[] = {REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD};
+  value.present = true;
+  value.type = types[(kind - 1) % 4];
+  value.bytes = Expand(tokens);
+  return value;
+}
+
+std::vector<std::string> FaultNames() {
+  std::vector<std::string> names = seam::FailableCalls();
+  names.push_back("new");
+  names.push_back("WriteFile.short");
+  return names;
+}
+
+// ---- the scratch tree -----------------------------------------------------
+
+struct Scratch {
+  fs::path started;  // the current directory the fuzzer was started in
+  fs::path base;     // everything of this process's
+  fs::path drive;    // drive C:, and the current directory (relative values)
+  fs::path registry;
+};
+
+constexpr char kScratchPrefix[] = "plovik-whole-run-fuzz-";
+
+// libFuzzer may end without running exit handlers: trees of earlier runs
+// whose process is gone are removed at start.
+void RemoveStaleScratch() {
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kScratchPrefix, 0) != 0) continue;
+    const long pid = std::strtol(name.c_str() + sizeof kScratchPrefix - 1, nullptr, 10);
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      fs::remove_all(entry.path(), ignored);
+    }
+  }
+}
+
+const Scratch& TheScratch() {
+  static const Scratch scratch = [] {
+    RemoveStaleScratch();
+    Scratch s;
+    s.started = fs::current_path();
+    s.base = fs::temp_directory_path() / (kScratchPrefix + std::to_string(getpid()));
+    s.drive = s.base / "c";
+    s.registry = s.base / "user.reg";
+    fs::create_directories(s.drive);
+    std::atexit([] {
+      std::error_code ignored;
+      fs::current_path(fs::temp_directory_path(), ignored);
+      fs::remove_all(TheScratch().base, ignored);
+    });
+    for (const char* variable : {"WINEPREFIX", "PLOVIK_DRIVE_D", "PLOVIK_DRIVE_Z"}) {
+      unsetenv(variable);
+    }
+    setenv("PLOVIK_DRIVE_C", s.drive.c_str(), 1);
+    setenv("PLOVIK_REGISTRY", s.registry.c_str(), 1);
+    setenv("TZ", "Asia/Tokyo", 1);
+    return s;
+  }();
+  return scratch;
+}
+
+void WriteRegistry(const Value& game, const Value& library) {
+  std::ofstream out(TheScratch().registry, std::ios::binary | std::ios::trunc);
+  out << "REGEDIT4\n\n[HKEY_CURRENT_USER\\" << ToCp932(release_facts::KeyPath()) << "]\n";
+  const char* names[] = {"@", "\"DLL\""};
+  const Value* values[] = {&game, &library};
+  for (int v = 0; v < 2; ++v) {
+    if (!values[v]->present) continue;
+    char type[16];
+    std::snprintf(type, sizeof type, "=hex(%x):", static_cast<unsigned>(values[v]->type));
+    out << names[v] << type;
+    for (size_t i = 0; i < values[v]->bytes.size(); ++i) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%s%02x", i == 0 ? "" : ",",
+                    static_cast<uint8_t>(values[v]->bytes[i]));
+      out << hex;
+    }
+    out << "\n";
+  }
+}
+
+const std::vector<uint8_t> kOld = {'o', 'l', 'd'};
+
+void LayDownTree(Input& in) {
+  const Scratch& s = TheScratch();
+  fs::current_path(s.base);
+  fs::remove_all(s.drive);
+  fs::create_directory(s.drive);
+  const uint8_t dirs = in.Byte();
+  for (size_t d = 0; d < sizeof kDirectories / sizeof kDirectories[0]; ++d) {
+    if ((dirs >> d & 1) != 0) fs::create_directories(s.drive / kDirectories[d]);
+  }
+  uint32_t states = in.Byte() | in.Byte() << 8 | in.Byte() << 16;
+  int slot = 0;
+  for (const char* directory : kTargetDirectories) {
+    for (const release_facts::Payload& payload : release_facts::Payloads()) {
+      const int state = states >> (2 * slot++) & 3;
+      const fs::path target = s.drive / directory / payload.file;
+      if (state == 0 || !fs::is_directory(target.parent_path())) continue;
+      if (state == 2) {
+        fs::create_directory(target);
+        continue;
+      }
+      std::ofstream(target, std::ios::binary)
+          .write(reinterpret_cast<const char*>(kOld.data()),
+                 static_cast<std::streamsize>(kOld.size()));
+      if (state == 3) chmod(target.c_str(), 0444);  // our layer's read-only attribute
+    }
+  }
+  fs::current_path(s.drive);
+}
+
+// Every entry under drive C: with what would show a change: for files their
+// bytes and last-write time, for directories only that they are there.
+using Tree = std::map<std::string, std::string>;
+Tree Snapshot() {
+  Tree tree;
+  const fs::path& root = TheScratch().drive;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(entry.path(), root).string();
+    if (entry.is_directory()) {
+      tree[name] = "dir";
+      continue;
+    }
+    struct stat st = {};
+    stat(entry.path().c_str(), &st);
+    std::ifstream in(entry.path(), std::ios::binary);
+    tree[name] = std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
+                 ":" + std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return tree;
+}
+
+// ---- the oracle -----------------------------------------------------------
+
+enum class Outcome { Done, PackageBroken, WriteFailed, NotInstalled };
+const char* const kBoxNames[] = {"done", "package_broken", "write_failed", "not_installed"};
+
+[[noreturn]] void Breach(const std::string& what) {
+  std::fprintf(stderr, "oracle: %s\n", what.c_str());
+  std::abort();
+}
+
+// Code page 932, the layer's ANSI code page: lead bytes 81-9F and E0-FC.
+bool IsCp932LeadByte(uint8_t byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// What a directory value reads as: the value's bytes up to the first zero
+// byte, within the buffer with its terminator. Empty when it names nothing.
+std::string DirectoryText(const Value& value) {
+  if (value.bytes.size() > kValueBuffer) return "";  // does not fit: not read
+  std::string text = value.bytes.substr(0, value.bytes.find('\0'));
+  return text.substr(0, kValueBuffer - 1);
+}
+
+// The rules of the join, stated on their own: the directory is read
+// character by character; a directory whose last lead byte has no second
+// byte cannot be joined (false). A name that brings its own backslash is
+// appended as it is; any other gets one backslash first unless the
+// directory's last character is one.
+bool Join(const std::string& directory, const std::string& name, std::string* path) {
+  bool endsInBackslash = false;
+  for (size_t i = 0; i < directory.size(); ++i) {
+    const uint8_t byte = static_cast<uint8_t>(directory[i]);
+    if (IsCp932LeadByte(byte)) {
+      if (i + 1 == directory.size()) return false;
+      endsInBackslash = false;
+      ++i;
+    } else {
+      endsInBackslash = byte == '\\';
+    }
+  }
+  const bool ownBackslash = !name.empty() && name[0] == '\\';
+  *path = directory + (ownBackslash || endsInBackslash ? "" : "\\") + name;
+  return true;
+}
+
+struct Row {
+  bool hasPath = false;
+  std::string path;  // Win32, as the oracle joins it
+  fs::path host;     // where the layer puts it
+};
+
+struct Prediction {
+  Outcome outcome = Outcome::Done;
+  int failingRow = 4;  // rows from here on are not written (4: none fails)
+  Row rows[3];
+};
+
+// Whether host (as the layer gives it, maybe relative to the current
+// directory) leaves drive C:. Such paths are refused (Guard).
+bool Escapes(const std::string& host) {
+  const auto rel = fs::absolute(host).lexically_normal().lexically_relative(TheScratch().drive);
+  return rel.empty() || *rel.begin() == "..";
+}
+
+// Whether the layer can create or overwrite host: it stays on drive C:, its
+// directory exists (the host resolves "..", so the path is asked as it is)
+// and it is not a directory or a read-only file. Files made by earlier
+// rows count: no row's target lies under one.
+bool Writable(const std::string& host, const std::set<fs::path>& madeBefore) {
+  if (Escapes(host)) return false;
+  const fs::path raw(host);
+  if (madeBefore.count(fs::absolute(raw).lexically_normal().parent_path()) != 0) return false;
+  struct stat st = {};
+  const fs::path parent = raw.has_parent_path() ? raw.parent_path() : fs::path(".");
+  if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (stat(raw.c_str(), &st) != 0) return true;
+  return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0;
+}
+
+Prediction Predict(const Value& game, const Value& library) {
+  Prediction p;
+  std::string directory;
+  std::set<fs::path> made;
+  for (int r = 0; r < 3; ++r) {
+    const release_facts::Payload& payload = release_facts::Payloads()[r];
+    if (r < 2) {  // row 1 reads the default value, row 2 "DLL"
+      const Value& value = r == 0 ? game : library;
+      if (value.present || r == 0) directory = value.present ? DirectoryText(value) : "";
+      if (directory.empty()) {
+        p.outcome = Outcome::NotInstalled;
+        p.failingRow = r + 1;
+        return p;
+      }
+    }
+    Row& row = p.rows[r];
+    std::string host;
+    const bool joined = Join(directory, payload.joined, &row.path) && row.path.size() < kMaxPath &&
+                        platform::internal::ToHostPath(row.path.c_str(), &host);
+    if (joined) {
+      row.hasPath = true;
+      row.host = fs::absolute(host).lexically_normal();
+    }
+    if (!joined || !Writable(host, made)) {
+      p.outcome = Outcome::WriteFailed;
+      p.failingRow = r + 1;
+      return p;
+    }
+    made.insert(row.host);
+  }
+  return p;
+}
+
+// ---- the run --------------------------------------------------------------
+
+struct Box {
+  std::string text;
+  std::string caption;
+  UINT style;
+  bool ownerless;
+};
+std::vector<Box> g_boxes;
+int g_answer = IDYES;
+
+int WINAPI Answer(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+  g_boxes.push_back({text, caption, style, owner == nullptr});
+  return g_answer;
+}
+
+// Paths that would leave the scratch tree (relative values climbing with
+// "..") are refused as a directory we may not write would be, so that no
+// input touches the host's own files.
+bool PathEscapes(LPCSTR path) {
+  std::string host;
+  return path != nullptr && platform::internal::ToHostPath(path, &host) && Escapes(host);
+}
+// The toolkit waits 10 ms between attempts at a busy file; no need here.
+void WINAPI NoSleep(DWORD) {}
+
+HANDLE WINAPI GuardedCreateFileA(LPCSTR path, DWORD access, DWORD share,
+                                 LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                                 HANDLE templateFile) {
+  if (PathEscapes(path)) return INVALID_HANDLE_VALUE;
+  return seam::Real("CreateFileA", &CreateFileA)(path, access, share, security, disposition, flags,
+                                                 templateFile);
+}
+HANDLE WINAPI GuardedFindFirstFileA(LPCSTR path, LPWIN32_FIND_DATAA data) {
+  if (PathEscapes(path)) return INVALID_HANDLE_VALUE;
+  return seam::Real("FindFirstFileA", &FindFirstFileA)(path, data);
+}
+
+uint64_t LastWriteTicks(const fs::path& host) {
+  struct stat st = {};
+  stat(host.c_str(), &st);
+  return (static_cast<uint64_t>(st.st_mtim.tv_sec) + 11644473600u) * 10000000u +
+         static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100;
+}
+
+std::vector<uint8_t> Contents(const fs::path& host) {
+  std::ifstream in(host, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool IsStrictPrefix(const std::vector<uint8_t>& part, const std::vector<uint8_t>& whole) {
+  return part.size() < whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Input in(data, size);
+  LayDownTree(in);
+  g_answer = (in.Byte() & 1) != 0 ? IDNO : IDYES;
+  const uint8_t faultCall = in.Byte();
+  const int nth = 1 + in.Byte() % 64;
+  const seam::Repeat repeat = (in.Byte() & 1) != 0 ? seam::Repeat::FromThenOn : seam::Repeat::Once;
+  const Value game = ReadValue(in);
+  const Value library = ReadValue(in);
+  WriteRegistry(game, library);
+
+  const std::vector<std::string> faults = FaultNames();
+  const std::string fault = faultCall == 0 ? "" : faults[(faultCall - 1) % faults.size()];
+  const Prediction expected = Predict(game, library);
+  const Tree before = Snapshot();
+
+  g_boxes.clear();
+  seam::Reset();
+  seam::Replace("MessageBoxA", &Answer);
+  seam::Replace("CreateFileA", &GuardedCreateFileA);
+  seam::Replace("FindFirstFileA", &GuardedFindFirstFileA);
+  seam::Replace("Sleep", &NoSleep);
+  if (!fault.empty()) seam::Fail(fault.c_str(), nth, repeat);
+  if (RunUpdate() != 0) Breach("exit code not 0");
+  const bool faulted = !fault.empty() && seam::Hits(fault.c_str()) > 0;
+  const int liveHandles = seam::LiveHandles();
+  const int liveObjects = seam::LiveObjects();
+  seam::Reset();
+  const Tree after = Snapshot();
+  fs::current_path(TheScratch().started);
+
+  if (std::getenv("PLOVIK_FUZZ_TRACE") != nullptr) {
+    std::fprintf(stderr, "fault %s #%d (%d hits); expected %s at row %d; boxes %zu, shown %s\n",
+                 fault.empty() ? "none" : fault.c_str(), nth, faulted ? 1 : 0,
+                 kBoxNames[static_cast<int>(expected.outcome)], expected.failingRow, g_boxes.size(),
+                 g_boxes.size() == 2 ? "yes" : "no");
+  }
+
+  // Nothing open.
+  if (liveHandles != 0) Breach("a file, search, key or memory object left open");
+  if (liveObjects != 0) Breach("a toolkit object left alive");
+
+  // Boxes: the confirmation first, then exactly one outcome box (none after
+  // No). Only a fault of the objects' creation or of a box itself takes
+  // boxes away.
+  const bool boxFault = faulted && (fault == "new" || fault == "MessageBoxA");
+  const std::string caption = ToCp932(release_facts::Caption());
+  for (const Box& box : g_boxes) {
+    if (box.caption != caption || !box.ownerless) Breach("a box's caption or owner");
+  }
+  if (g_boxes.empty()) {
+    if (!boxFault) Breach("no confirmation");
+  } else {
+    const release_facts::Box& confirm = release_facts::BoxNamed("confirm");
+    if (g_boxes[0].text != ToCp932(confirm.text) || g_boxes[0].style != confirm.style) {
+      Breach("the first box is not the confirmation");
+    }
+  }
+  const bool asked = !g_boxes.empty();
+  const bool answeredYes = asked && g_answer == IDYES;
+  if (asked && !answeredYes && g_boxes.size() != 1) Breach("a box after the answer No");
+  int shown = -1;  // the outcome box, as an index of kBoxNames
+  if (answeredYes) {
+    if (g_boxes.size() > 2) Breach("more than one outcome box");
+    if (g_boxes.size() == 2) {
+      for (int o = 0; o < 4; ++o) {
+        const release_facts::Box& box = release_facts::BoxNamed(kBoxNames[o]);
+        if (g_boxes[1].text == ToCp932(box.text) && g_boxes[1].style == box.style) {
+          shown = o;
+        }
+      }
+      if (shown < 0) Breach("the outcome box is none of the four");
+    } else if (!boxFault) {
+      Breach("no outcome box");
+    }
+  }
+
+  // The targets, at the oracle's paths.
+  const std::set<std::string> stampFaults = {"GlobalReAlloc",        "GlobalLock",
+                                             "FindFirstFileA",       "CreateFileA",
+                                             "SystemTimeToFileTime", "LocalFileTimeToFileTime",
+                                             "SetFileTime"};
+  const bool stampExcused = faulted && stampFaults.count(fault) != 0;
+  int updated = 0;  // rows, from the first, whose target holds its payload
+  for (int r = 0; r < 3 && r + 1 < expected.failingRow; ++r) {
+    const fs::path& host = expected.rows[r].host;
+    const auto bytes = TestPayload(r + 1);
+    if (!fs::is_regular_file(host) || Contents(host) != bytes) break;
+    if (!stampExcused && LastWriteTicks(host) != StampUtcTicks(r + 1)) {
+      Breach("row " + std::to_string(r + 1) + " written without its stamp");
+    }
+    ++updated;
+  }
+  const bool allUpdated = updated == 3;
+  if ((shown == 0) != allUpdated && !(allUpdated && !answeredYes) &&
+      !(allUpdated && boxFault && shown < 0)) {
+    Breach(shown == 0 ? "Done, but the targets are not all right"
+                      : "the targets are all right, but not Done");
+  }
+  if (answeredYes && !faulted) {
+    if (shown != static_cast<int>(expected.outcome)) {
+      Breach(std::string("outcome ") + (shown < 0 ? "none" : kBoxNames[shown]) + ", expected " +
+             kBoxNames[static_cast<int>(expected.outcome)]);
+    }
+    if (expected.outcome != Outcome::Done && updated != expected.failingRow - 1) {
+      Breach("rows written before the failing row: " + std::to_string(updated));
+    }
+  }
+  if (!answeredYes && updated != 0) Breach("written without Yes");
+
+  // Nothing else changes: only the written rows' targets and the next
+  // row's, which the design may have emptied or cut short.
+  std::set<std::string> mayChange;
+  const int reached = answeredYes ? updated + 1 : 0;
+  for (int r = 0; r < reached && r < 3; ++r) {
+    if (!expected.rows[r].hasPath) continue;
+    const std::string name = expected.rows[r].host.lexically_relative(TheScratch().drive).string();
+    mayChange.insert(name);
+    if (r == updated) {  // the row that failed, whatever it holds now
+      const auto now = after.find(name);
+      if (now != after.end() && now->second != "dir") {
+        const auto bytes = Contents(expected.rows[r].host);
+        const auto was = before.find(name);
+        const bool unchanged = was != before.end() && was->second == now->second;
+        if (!unchanged && !IsStrictPrefix(bytes, TestPayload(r + 1))) {
+          Breach("the failing row's target holds other bytes");
+        }
+        if (!faulted && !unchanged) Breach("the failing row's target changed without a fault");
+      }
+    }
+  }
+  for (const auto& [name, what] : after) {
+    if (mayChange.count(name) != 0) continue;
+    const auto was = before.find(name);
+    if (was == before.end()) Breach("new entry " + name);
+    if (was->second != what) Breach("changed " + name);
+  }
+  for (const auto& [name, what] : before) {
+    if (after.count(name) == 0) Breach("removed " + name);
+  }
+  return 0;
+}
