@@ -13,7 +13,8 @@
 # handler again on every way out (end, failure, INT, TERM, HUP). Handlers
 # registered by others are only read, never changed. Without root or qemu
 # COMMAND runs as it is (the Windows tests then report themselves skipped).
-# Exits with COMMAND's status.
+# PLOVIK_FORCE_I386_EMULATION=1 emulates even where the host runs i386 code
+# itself, to try the emulated route there. Exits with COMMAND's status.
 set -uo pipefail
 
 binfmt=/proc/sys/fs/binfmt_misc
@@ -71,7 +72,7 @@ fi
 
 if i386_handler_enabled others; then
   echo "with-i386-emulation: an enabled binfmt handler already runs i386 programs"
-elif ! i386_handler_enabled && runs_i386_natively; then
+elif ! i386_handler_enabled && runs_i386_natively && [ -z "${PLOVIK_FORCE_I386_EMULATION:-}" ]; then
   echo "with-i386-emulation: this host runs i386 programs itself"
 elif [ -x "$qemu" ] && [ -w "$binfmt/register" ]; then
   # A handler and a name per run: two runs at once each remove only their
