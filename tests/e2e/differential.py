@@ -251,6 +251,9 @@ def case_directory(wine, case, scratch):
             os.symlink(target, link)
 
 
+# The box helper's exit status when it could not start the program.
+BOXDRIVER_NOT_STARTED = 3
+
 PROGRAMS_DIR = "plovik-programs"  # under drive_c, apart from the game's directories
 
 
@@ -300,6 +303,14 @@ def run_case(wine, case, exe, boxdriver, program, scratch):
                     runner, target = programs_on_a_drive(wine, case, boxdriver, exe)
                     status, out, err = wine.run([runner, "--timeout=90", "yes,ok", target],
                                                 display)
+                    if status == BOXDRIVER_NOT_STARTED and case.cwd is None:
+                        # From outside every drive, a fresh Wine now and then
+                        # fails to start the child at all (error 1359) before
+                        # any of the exe runs; a second start shows the run.
+                        print(f"  retried: {err.decode(errors='replace').strip()}")
+                        wine.stop()
+                        status, out, err = wine.run(
+                            [runner, "--timeout=90", "yes,ok", target], display)
             finally:
                 wine.stop()
                 shutil.rmtree(os.path.join(drive_c, PROGRAMS_DIR), ignore_errors=True)
