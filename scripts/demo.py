@@ -41,6 +41,8 @@ def targets():
 
 
 def report_files(wine, carried):
+    """Prints the three files; True when each holds its resource's bytes."""
+    all_same = True
     for row, path in targets():
         host = wine.host_path(path)
         with open(host, "rb") as f:
@@ -49,12 +51,14 @@ def report_files(wine, carried):
         local = datetime.datetime.fromtimestamp(seconds)
         utc = datetime.datetime.fromtimestamp(seconds, datetime.timezone.utc)
         same = data == carried[(row["type"], row["id"])]
+        all_same = all_same and same
         print(f"{path}\n"
               f"    {len(data):,} bytes, SHA-256 {hashlib.sha256(data).hexdigest()}\n"
               f"    last written {local:%Y-%m-%d %H:%M:%S} Japan time "
               f"({utc:%Y-%m-%d %H:%M:%S} UTC)\n"
               f"    {'the same bytes as' if same else 'not the bytes of'} resource "
               f"{row['type']} {row['id']} in the exe")
+    return all_same
 
 
 def report_boxes(lines):
@@ -155,9 +159,12 @@ def main():
                     print(f"Picture: {png}")
 
         print("\n=== The install after the update")
-        report_files(wine, carried)
+        updated = report_files(wine, carried)
         if args.keep:
             print(f"\nThe demo prefix stays in {wine.prefix}")
+        if not updated:
+            print("demo: the files do not hold the program's payloads", file=sys.stderr)
+            return 1
     return 0
 
 

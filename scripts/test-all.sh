@@ -52,9 +52,30 @@ else
 fi
 outcome[bench]+=" ($((SECONDS - started)) s)"
 
+# The README's first command, keeping its prefix, then the README's command
+# for the Linux program on that prefix; never on the caller's own display.
+echo "=== demo"
+started=$SECONDS
+mkdir -p build
+if env -u DISPLAY PLOVIK_DEMO_KEEP=1 ./scripts/demo.sh | tee build/demo.log; then
+  prefix="$(sed -n 's/^The demo prefix stays in //p' build/demo.log)"
+  if [ -n "${prefix}" ] &&
+    echo y | TZ=Asia/Tokyo WINEPREFIX="${prefix}" build/native/updater/PlovikUpdate; then
+    outcome[demo]="ok: the exe updated the demo install, then the Linux program did"
+  else
+    outcome[demo]="FAILED: the Linux program on the demo prefix"
+    failed=1
+  fi
+  if [ -n "${prefix}" ]; then rm -rf "$(dirname "${prefix}")"; fi
+else
+  outcome[demo]="FAILED: scripts/demo.sh"
+  failed=1
+fi
+outcome[demo]+=" ($((SECONDS - started)) s)"
+
 echo
 echo "=== Summary"
-for step in "${presets[@]}" bench; do
+for step in "${presets[@]}" bench demo; do
   printf '%-12s %s\n' "${step}" "${outcome[$step]}"
 done
 exit "${failed}"
