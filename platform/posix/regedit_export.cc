@@ -59,13 +59,6 @@ bool ParseQuoted(const std::string& s, size_t* i, std::string* out) {
   return false;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // "xx,xx,..." possibly continued over following lines with a trailing '\'.
 bool ParseHexBytes(const std::vector<std::string>& lines, size_t* line, size_t at,
                    std::string* out) {
@@ -89,10 +82,6 @@ bool ParseHexBytes(const std::vector<std::string>& lines, size_t* line, size_t a
     if (i < s.size() && s[i] != ',') return false;
     ++i;
   }
-}
-
-bool IsStringType(DWORD type) {
-  return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
 }
 
 // Text for the ANSI functions; marks the value when the code page lacks a

@@ -43,7 +43,11 @@ void RemoveKeyTree(RegistryKeys* keys, const std::string& path);
 RegistryValue* FindOrAddValue(RegistryKey* key, const std::string& name);
 void RemoveValue(RegistryKey* key, const std::string& name);
 
-// The lines of `text`, split at '\n', each without a closing '\r'.
+// What both readers share: whether data of `type` is text (converted to
+// the ANSI code page), a hex digit's value (-1 for none), and the lines of
+// `text`, split at '\n', each without a closing '\r'.
+bool IsStringType(DWORD type);
+int HexDigit(char c);
 std::vector<std::string> SplitLines(const std::string& text);
 
 }  // namespace internal

@@ -20,8 +20,7 @@ namespace {
 constexpr char kHeader[] = "WINE REGISTRY Version 2";
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-int HexValue(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+bool IsHex(char c) { return HexDigit(c) >= 0; }
 
 // UTF-16 units to code page 932; a character the code page lacks (or a
 // lone surrogate) becomes '?', as the ANSI functions give it.
@@ -86,7 +85,7 @@ bool ParseEscaped(const std::string& s, size_t* i, char end, std::u16string* out
       }
       unsigned unit = 0;
       for (int n = 0; n < 4 && k < s.size() && IsHex(s[k]); ++n)
-        unit = unit * 16 + HexValue(s[k++]);
+        unit = unit * 16 + HexDigit(s[k++]);
       out->push_back(static_cast<char16_t>(unit));
     } else if (c >= '0' && c <= '7') {
       unsigned unit = 0;
@@ -109,16 +108,12 @@ bool ParseEscaped(const std::string& s, size_t* i, char end, std::u16string* out
 void ParseHexPairs(const std::string& s, size_t* i, std::string* out) {
   size_t k = *i;
   while (k < s.size() && IsHex(s[k])) {
-    int byte = HexValue(s[k++]);
-    if (k < s.size() && IsHex(s[k])) byte = byte * 16 + HexValue(s[k++]);
+    int byte = HexDigit(s[k++]);
+    if (k < s.size() && IsHex(s[k])) byte = byte * 16 + HexDigit(s[k++]);
     out->push_back(static_cast<char>(byte));
     if (k < s.size() && s[k] == ',') ++k;
   }
   *i = k;
-}
-
-bool IsStringType(DWORD type) {
-  return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
 }
 
 // The data after "name"=; false for a line Wine rejects.
