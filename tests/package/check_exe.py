@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Checks the built PlovikUpdate.exe with tools other than our own code:
-Debian's pefile, icoutils' wrestool and binutils' objdump.
+Debian's pefile, icoutils' wrestool and binutils' objdump, and the
+toolchain's import libraries read with nm.
 
     check_exe.py CHECK EXE PAYLOAD_DIR ICO OVERHEAD_LIMIT
 
@@ -31,23 +32,22 @@ PAYLOADS = [(row["type"], row["id"], row["file"]) for row in facts.PAYLOADS]
 RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
 STANDARD_SIZES = {(RT_GROUP_ICON, 101): 20, (RT_ICON, 1): 3240, (RT_VERSION, 1): 852}
 
-# Every function the program imports, by DLL (the README lists them).
-# IsDBCSLeadByte: the path join reads registry values in the ANSI code page.
-IMPORTS = {
-    "ADVAPI32.DLL": {"RegCloseKey", "RegOpenKeyExA", "RegQueryValueExA"},
-    "KERNEL32.DLL": {
-        "CloseHandle", "CopyFileA", "CreateDirectoryA", "CreateFileA", "DeleteFileA",
-        "FileTimeToLocalFileTime", "FileTimeToSystemTime", "FindClose", "FindFirstFileA",
-        "FindResourceA", "GetCommandLineA", "GetFileSize", "GetFileTime", "GetModuleHandleA",
-        "GetStartupInfoA", "GlobalAlloc", "GlobalFree", "GlobalLock", "GlobalReAlloc",
-        "GlobalUnlock", "IsDBCSLeadByte", "LoadResource", "LocalFileTimeToFileTime",
-        "LockResource", "ReadFile", "RemoveDirectoryA", "SetFileAttributesA", "SetFilePointer",
-        "SetFileTime", "SizeofResource", "Sleep", "SystemTimeToFileTime", "WriteFile",
-        "lstrcatA", "lstrcpyA", "lstrlenA"},
+# The program imports the platform's calls from the one list of them, each
+# from the system DLL whose import library (the toolchain's) has it, and
+# besides those only what lies outside the list: the start-up's own calls
+# (updater/startup.cc) and the C runtime's (msvcrt.dll).
+CALL_LIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform",
+                         "include", "platform", "win32_calls.h")
+# The system DLLs the platform links (platform/CMakeLists.txt), by import library.
+PLATFORM_LIBRARIES = {
+    "KERNEL32.DLL": "kernel32", "ADVAPI32.DLL": "advapi32", "USER32.DLL": "user32"}
+UNLISTED_IMPORTS = {
+    "KERNEL32.DLL": {"GetCommandLineA", "GetModuleHandleA", "GetStartupInfoA"},
     "MSVCRT.DLL": {"__set_app_type", "_initterm", "_onexit", "abort", "exit", "free", "malloc"},
-    "USER32.DLL": {"MessageBoxA"},
 }
-IMPORTED_DLLS = set(IMPORTS)
+IMPORTED_DLLS = set(PLATFORM_LIBRARIES) | set(UNLISTED_IMPORTS)
+GCC = "i686-w64-mingw32-gcc-posix"
+NM = "i686-w64-mingw32-nm"
 
 # The section table, in order: name and characteristics (winnt.h's
 # IMAGE_SCN_* values). Code and read-only data share the first section.
@@ -168,7 +168,33 @@ def check_payloads_wrestool(ctx):
         expect(data == ctx.payload(file_name), True, f"wrestool's {kind} {name} equals {file_name}")
 
 
+def listed_calls():
+    """(name, argument bytes) of each call in the list, one call a line."""
+    with open(CALL_LIST, encoding="utf-8") as f:
+        lines = [line for line in f if line.startswith("WIN32_CALL(")]
+    calls = [re.match(r"WIN32_CALL\([^,]+, (\w+), (\d+),", line) for line in lines]
+    assert calls and all(calls), f"{CALL_LIST}: a call line without a name and argument bytes"
+    return [call.groups() for call in calls]
+
+
+def expected_imports():
+    """DLL -> the names the program must import from it."""
+    imports = {dll: set(names) for dll, names in UNLISTED_IMPORTS.items()}
+    exported = {}
+    for dll, library in PLATFORM_LIBRARIES.items():
+        path = run(GCC, f"-print-file-name=lib{library}.a").decode().strip()
+        assert os.path.isabs(path), f"no import library lib{library}.a"
+        exported[dll] = set(re.findall(r" I __imp__(\S+)", run(NM, path).decode()))
+    for name, argument_bytes in listed_calls():
+        symbol = f"{name}@{argument_bytes}"  # the stdcall import, as the list decorates it
+        dlls = [dll for dll, symbols in exported.items() if symbol in symbols]
+        assert len(dlls) == 1, f"{symbol}: imported from {dlls or 'no platform DLL'}"
+        imports.setdefault(dlls[0], set()).add(name)
+    return imports
+
+
 def check_imports(ctx):
+    imports = expected_imports()
     by_pefile = {entry.dll.decode().upper() for entry in ctx.pe.DIRECTORY_ENTRY_IMPORT}
     expect(by_pefile, IMPORTED_DLLS, "imported DLLs (pefile)")
     by_objdump = re.findall(r"DLL Name: (\S+)", run(OBJDUMP, "-p", ctx.exe).decode())
@@ -176,8 +202,10 @@ def check_imports(ctx):
     expect(len(by_objdump), len(IMPORTED_DLLS), "import descriptors (objdump)")
     for entry in ctx.pe.DIRECTORY_ENTRY_IMPORT:
         dll = entry.dll.decode().upper()
-        expect({imp.name.decode() for imp in entry.imports if imp.name}, IMPORTS.get(dll),
-               f"functions imported from {dll}")
+        found = {imp.name.decode() for imp in entry.imports if imp.name}
+        wanted = imports.get(dll, set())
+        expect((sorted(wanted - found), sorted(found - wanted)), ([], []),
+               f"functions imported from {dll} (missing, unexpected)")
 
 
 def check_header(ctx):

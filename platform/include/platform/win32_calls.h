@@ -14,9 +14,14 @@
 // is missing here does not build on Linux; on Windows <windows.h> declares
 // them. The test programs' call seam (tests/seam) expands the same lines to
 // put itself between each call and the platform, and its build reads this
-// file for the link's redirections: keep one call per line.
+// file for the link's redirections: keep one call per line. The package
+// check (tests/package/check_exe.py) reads it too: besides the start-up's
+// own calls, the exe imports exactly these, each from the system DLL whose
+// import library has name@bytes.
 //
-// Adding a call: one line here, its body in platform/posix/.
+// Adding a call: one line here, its body in platform/posix/. Only a call
+// from a DLL the program does not link yet needs more: that DLL in
+// platform/CMakeLists.txt and in the check's PLATFORM_LIBRARIES.
 // clang-format off
 WIN32_CALL(HGLOBAL, GlobalAlloc, 8, OpensGlobal, nullptr, (UINT flags, SIZE_T bytes), (flags, bytes))
 WIN32_CALL(HGLOBAL, GlobalReAlloc, 12, MovesGlobal, nullptr, (HGLOBAL mem, SIZE_T bytes, UINT flags), (mem, bytes, flags))
