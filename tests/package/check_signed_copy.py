@@ -24,14 +24,20 @@ def problems(exe, signed, cert, timestamp):
     if not os.path.exists(signed):
         return [f"{signed} is missing: the build did not sign"]
     found = []
-    verified = subprocess.run(["osslsigncode", "verify", "-CAfile", cert, "-in", signed],
-                              capture_output=True, text=True)
-    said = verified.stdout + verified.stderr
-    if verified.returncode != 0 or "Signature verification: ok" not in said:
-        found.append(f"osslsigncode verify against {cert} failed:\n{said}")
-    if timestamp and "Timestamp time:" not in said:
-        found.append(f"the signature carries no time stamp from {timestamp}:\n{said}")
     with tempfile.TemporaryDirectory(prefix="plovik-signed-") as work:
+        # osslsigncode verify takes the certificate as PEM only.
+        if b"-----BEGIN" not in read(cert):
+            pem = os.path.join(work, "cert.pem")
+            subprocess.run(["openssl", "x509", "-inform", "DER", "-in", cert, "-out", pem],
+                           check=True, capture_output=True)
+            cert = pem
+        verified = subprocess.run(["osslsigncode", "verify", "-CAfile", cert, "-in", signed],
+                                  capture_output=True, text=True)
+        said = verified.stdout + verified.stderr
+        if verified.returncode != 0 or "Signature verification: ok" not in said:
+            found.append(f"osslsigncode verify against {cert} failed:\n{said}")
+        if timestamp and "Timestamp time:" not in said:
+            found.append(f"the signature carries no time stamp from {timestamp}:\n{said}")
         stripped = os.path.join(work, "stripped.exe")
         removed = subprocess.run(["osslsigncode", "remove-signature", "-in", signed,
                                   "-out", stripped], capture_output=True, text=True)
