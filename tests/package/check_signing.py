@@ -17,6 +17,7 @@ each mistake in the settings is refused at configure, naming it, as
 osslsigncode would fail on it at build.
 """
 
+import errno
 import hashlib
 import os
 import socket
@@ -230,6 +231,9 @@ def main(argv):
             ("passphrase file of two lines", dict(signing, PLOVIK_SIGN_PASSPHRASE_FILE=two_lines),
              None, f"PLOVIK_SIGN_PASSPHRASE_FILE: {two_lines}: not the passphrase of {key}: the "
              "file has 2 lines"),
+            ("passphrase file that is a folder", dict(signing, PLOVIK_SIGN_PASSPHRASE_FILE=work),
+             None, f"PLOVIK_SIGN_PASSPHRASE_FILE: {work}: cannot be read: "
+             f"{os.strerror(errno.EISDIR)}"),
             ("PKCS#12 file as the key", dict(signing, PLOVIK_SIGN_KEY=bundle), None,
              f"PLOVIK_SIGN_KEY: {bundle}: a PKCS#12 file, which signing does not take"),
             ("PKCS#12 file as the certificate", dict(signing, PLOVIK_SIGN_CERT=bundle), None,

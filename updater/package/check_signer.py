@@ -82,10 +82,15 @@ def problem(settings):
         lack = KEY if CERT in given else CERT
         return f"{lack} is not set: signing needs {CERT} and {KEY} together"
     for name in (CERT, KEY, PASSPHRASE):
-        if name in given and not os.path.isfile(given[name]):
+        if name not in given:
+            continue
+        if not os.path.exists(given[name]):
             return f"{name}: {given[name]}: no such file"
-        if name in given and not os.access(given[name], os.R_OK):
-            return f"{name}: {given[name]}: cannot be read"
+        try:
+            with open(given[name], "rb"):
+                pass
+        except OSError as error:
+            return f"{name}: {given[name]}: cannot be read: {error.strerror}"
     if TIMESTAMP in given and not given[TIMESTAMP].startswith(("http://", "https://")):
         return f"{TIMESTAMP}: {given[TIMESTAMP]}: not an http:// or https:// address"
 
