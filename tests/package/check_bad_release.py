@@ -118,7 +118,8 @@ def configure(source_dir, build_dir, release_dir):
 
 
 def build(build_dir):
-    return subprocess.run(UNPRIVILEGED + ["cmake", "--build", build_dir, "--target", "PlovikUpdate"],
+    return subprocess.run(UNPRIVILEGED + ["cmake", "--build", build_dir,
+                                          "--target", "PlovikUpdate"],
                           capture_output=True, text=True)
 
 

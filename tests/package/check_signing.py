@@ -231,6 +231,8 @@ def main(argv):
             ("passphrase file of two lines", dict(signing, PLOVIK_SIGN_PASSPHRASE_FILE=two_lines),
              None, f"PLOVIK_SIGN_PASSPHRASE_FILE: {two_lines}: not the passphrase of {key}: the "
              "file has 2 lines"),
+            ("certificate path with a ;", dict(signing, PLOVIK_SIGN_CERT=f"{cert};x"), None,
+             f'PLOVIK_SIGN_CERT: {cert};x: a path with a ";", which signing does not take'),
             ("passphrase file that is a folder", dict(signing, PLOVIK_SIGN_PASSPHRASE_FILE=work),
              None, f"PLOVIK_SIGN_PASSPHRASE_FILE: {work}: cannot be read: "
              f"{os.strerror(errno.EISDIR)}"),
