@@ -22,7 +22,7 @@ PACKAGES=(
   python3 python3-pefile
   icoutils
   osslsigncode openssl
-  e2fsprogs
+  e2fsprogs util-linux
   hyperfine time
 )
 

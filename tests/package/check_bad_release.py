@@ -1,7 +1,12 @@
 #!/usr/bin/python3
-"""A release with a missing, empty or wrong file is refused, naming the
-file and what is wrong with it: at configure time, and at build time when
-a file goes bad after configuring.
+"""A release with a missing, empty, unreadable or wrong file, or one
+behind a broken symbolic link, is refused in one line naming the file and
+what is wrong with it (the system's own reason where the system refused
+it): at configure time, and at build time when a file goes bad after
+configuring, deleting the programs built from the release both times.
+
+Unreadable files are tried as root without the capabilities that override
+file permissions, dropped with setpriv as a maker's account lacks them.
 
     check_bad_release.py SOURCE_DIR GOOD_PAYLOAD_DIR
 
@@ -9,6 +14,7 @@ GOOD_PAYLOAD_DIR holds a usable release (the build's staged payloads); each
 case copies it and spoils one file.
 """
 
+import errno
 import os
 import shutil
 import struct
@@ -62,9 +68,31 @@ def not_dll(data):
     struct.pack_into("<H", data, at, struct.unpack_from("<H", data, at)[0] & ~0x2000)
 
 
+def link_to(target):
+    def spoil(path):
+        os.remove(path)
+        os.symlink(target, path)
+    return spoil
+
+
+def unreadable(path):
+    os.chmod(path, 0)
+
+
+# The run as a maker's account: no override of file permissions.
+UNPRIVILEGED = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search",
+                "--inh-caps", "-dac_override,-dac_read_search"]
+DENIED = os.strerror(errno.EACCES)
+
 # case, file spoiled, how, words the refusal must contain
 CASES = [
     ("missing script file", SCRIPT, remove, "missing"),
+    ("dangling symbolic link", LIBRARY_1, link_to("nowhere.dll"),
+     "a symbolic link to nowhere.dll, which does not exist"),
+    ("symbolic link loop", LIBRARY_2, link_to(LIBRARY_2), "a symbolic link loop"),
+    ("symbolic link to a file whose read fails", LIBRARY_1, link_to("/proc/self/mem"),
+     f"cannot be read: {os.strerror(errno.EIO)}"),
+    ("unreadable file", SCRIPT, unreadable, f"cannot be read: {DENIED}"),
     ("empty script file", SCRIPT, empty, "empty"),
     ("empty library", LIBRARY_1, empty, "empty"),
     ("library without MZ header", LIBRARY_2, rewrite(no_mz), "not a DLL image: no MZ header"),
@@ -84,21 +112,39 @@ def make_release(good_dir, release_dir):
 
 def configure(source_dir, build_dir, release_dir):
     return subprocess.run(
-        ["cmake", "--preset", "win32", "-B", build_dir, "-DPLOVIK_TESTS=OFF",
-         f"-DPLOVIK_RELEASE_DIR={release_dir}"],
+        UNPRIVILEGED + ["cmake", "--preset", "win32", "-B", build_dir, "-DPLOVIK_TESTS=OFF",
+                        f"-DPLOVIK_RELEASE_DIR={release_dir}"],
         cwd=source_dir, capture_output=True, text=True)
 
 
-def refused(result, path, words):
-    """None when the run failed and said words about path, else why not."""
+def build(build_dir):
+    return subprocess.run(UNPRIVILEGED + ["cmake", "--build", build_dir,
+                                          "--target", "PlovikUpdate"],
+                          capture_output=True, text=True)
+
+
+def refused(result, wanted):
+    """None when the run failed and said wanted in one line, else why not."""
     output = result.stdout + result.stderr
     if result.returncode == 0:
         return "it succeeded"
+    if "Traceback" in output:
+        return f"a traceback instead of one line:\n{output}"
     # CMake wraps its messages: compare with runs of white space as one.
-    wanted = f"release file {path}: {words}"
     if " ".join(wanted.split()) not in " ".join(output.split()):
-        return f"its output lacks {words!r}:\n{output}"
+        return f"its output lacks {wanted!r}:\n{output}"
     return None
+
+
+def programs(build_dir):
+    folder = os.path.join(build_dir, "updater")
+    return [os.path.join(folder, name) for name in ("PlovikUpdate.exe", "PlovikUpdate-signed.exe")]
+
+
+def left_behind(build_dir):
+    """A problem when a program built from the release is still there."""
+    left = [path for path in programs(build_dir) if os.path.lexists(path)]
+    return f"left behind: {', '.join(left)}" if left else None
 
 
 def main(argv):
@@ -107,32 +153,59 @@ def main(argv):
     source_dir, good_dir = argv[1], argv[2]
     failures = 0
     with scratch_dir("release") as work:
+        # Each spoiled copy is reached as the maker's account would: through
+        # folders anyone may enter.
+        os.chmod(work, 0o755)
         for number, (case, name, spoil, words) in enumerate(CASES):
             release = os.path.join(work, f"release{number}")
             make_release(good_dir, release)
             spoil(os.path.join(release, name))
             problem = refused(configure(source_dir, os.path.join(work, f"build{number}"), release),
-                              os.path.join(release, name), words)
+                              f"release file {os.path.join(release, name)}: {words}")
             print(f"{'FAIL' if problem else 'ok  '} configure, {case}" +
                   (f": {problem}" if problem else ""))
             failures += bool(problem)
 
-        # A good release configures; spoiled afterwards, the build refuses it.
-        release = os.path.join(work, "release-late")
-        build = os.path.join(work, "build-late")
+        release = os.path.join(work, "release-closed")
         make_release(good_dir, release)
-        result = configure(source_dir, build, release)
-        problem = f"a good release did not configure:\n{result.stdout}{result.stderr}" \
-            if result.returncode else None
-        if not problem:
-            rewrite(amd64)(os.path.join(release, LIBRARY_2))
-            result = subprocess.run(["cmake", "--build", build, "--target", "PlovikUpdate"],
-                                    capture_output=True, text=True)
-            problem = refused(result, os.path.join(release, LIBRARY_2),
-                              "not an i386 image: machine 0x8664")
-        print(f"{'FAIL' if problem else 'ok  '} build, library spoiled after configuring" +
-              (f": {problem}" if problem else ""))
+        os.chmod(release, 0)
+        problem = refused(configure(source_dir, os.path.join(work, "build-closed"), release),
+                          f"release directory {release}: cannot be read: {DENIED}")
+        print(f"{'FAIL' if problem else 'ok  '} configure, a release directory that cannot be "
+              "read" + (f": {problem}" if problem else ""))
         failures += bool(problem)
+        os.chmod(release, 0o755)
+
+        # A good release configures and builds; spoiled afterwards, the build
+        # and the next configuration refuse it, and delete the program and
+        # its signed copy (a stand-in file here: this build does not sign).
+        late = [
+            ("x86-64 library", LIBRARY_2, rewrite(amd64), "not an i386 image: machine 0x8664"),
+            ("unreadable file", LIBRARY_1, unreadable, f"cannot be read: {DENIED}"),
+            ("symbolic link to a file whose read fails", SCRIPT, link_to("/proc/self/mem"),
+             f"cannot be read: {os.strerror(errno.EIO)}"),
+        ]
+        for number, (case, name, spoil, words) in enumerate(late):
+            release = os.path.join(work, f"release-late{number}")
+            build_dir = os.path.join(work, f"build-late{number}")
+            make_release(good_dir, release)
+            result = configure(source_dir, build_dir, release)
+            if not result.returncode:
+                result = build(build_dir)
+            if result.returncode:
+                problem = f"a good release did not build:\n{result.stdout}{result.stderr}"
+                print(f"FAIL {case}: {problem}")
+                failures += 1
+                continue
+            spoil(os.path.join(release, name))
+            wanted = f"release file {os.path.join(release, name)}: {words}"
+            for step, run in (("build", lambda: build(build_dir)),
+                              ("configure", lambda: configure(source_dir, build_dir, release))):
+                open(programs(build_dir)[1], "wb").close()
+                problem = refused(run(), wanted) or left_behind(build_dir)
+                print(f"{'FAIL' if problem else 'ok  '} {step}, {case} after a good build" +
+                      (f": {problem}" if problem else ""))
+                failures += bool(problem)
     return 1 if failures else 0
 
 

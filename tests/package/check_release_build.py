@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from pylib import facts, resources  # noqa: E402
 from pylib.scratch import scratch_dir  # noqa: E402
 
-RELEASE = "リリース 1.01"
+RELEASE = "リリース 1.01;β"
 LIBRARY = facts.PAYLOADS[1]
 OTHER_LIBRARY = facts.PAYLOADS[2]
 # An old date, as cp -p, unzip and rsync -a leave a replaced file.
@@ -50,6 +50,16 @@ class Release:
     def build(self, build):
         return self.run(["cmake", "--build", build])
 
+    def package_checks(self, build, *options):
+        return self.run(["ctest", "--test-dir", build, "--output-on-failure"] + list(options))
+
+    def refused_clean(self, case, result, words, build):
+        """Refused with words, and neither program left in build."""
+        self.refused(f"{case}: refused", result, words)
+        left = [path for path in programs(build) if os.path.lexists(path)]
+        self.check(f"{case}: no program left",
+                   f"still there: {', '.join(left)}" if left else None)
+
     def check(self, case, problem):
         print(f"{'FAIL' if problem else 'ok  '} {case}" + (f": {problem}" if problem else ""))
         if problem:
@@ -69,6 +79,16 @@ def carried(exe):
     """file name -> the bytes the program carries for it."""
     found = resources.by_type_and_name(resources.of_file(exe))
     return {row["file"]: found.get((row["type"], row["id"])) for row in facts.PAYLOADS}
+
+
+def programs(build):
+    folder = os.path.join(build, "updater")
+    return [os.path.join(folder, name) for name in ("PlovikUpdate.exe", "PlovikUpdate-signed.exe")]
+
+
+def plant_signed_copy(build):
+    """A stand-in for the signed copy, which a refusal must delete as well."""
+    open(programs(build)[1], "wb").close()
 
 
 def read_release(release_dir):
@@ -98,10 +118,24 @@ def main(argv):
              "PLOVIK_RELEASE_DIR is set in the environment, which the build does not read"),
             ("release directory that is not there", [f"-DPLOVIK_RELEASE_DIR={release_dir}x"], None,
              f"release directory {release_dir}x: no such directory"),
+            ("signing setting misspelt", [f"-DPLOVIK_RELEASE_DIR={release_dir}",
+                                          "-DPLOVIK_SIGN_TIMESTAMP=http://timestamp.example.com"],
+             None, "PLOVIK_SIGN_TIMESTAMP is no setting of this build; "
+             "did you mean PLOVIK_SIGN_TIMESTAMP_URL?"),
+            ("setting in lower case", [f"-Dplovik_release_dir={release_dir}"], None,
+             "plovik_release_dir is no setting of this build; did you mean PLOVIK_RELEASE_DIR?"),
         ]
         for number, (case, options, env, words) in enumerate(refusals):
             result = check.configure(f"refused{number}", *options, env=env)
             check.refused(f"configure refused, {case}", result, words)
+            # Gone from the cache, so that the corrected command is all it takes.
+            slip = words.split(" is no setting")[0] if " is no setting" in words else None
+            if slip:
+                with open(os.path.join(work, f"refused{number}", "CMakeCache.txt"),
+                          encoding="utf-8") as f:
+                    cached = f"\n{slip}:" in f.read()
+                check.check(f"configure refused, {case}: removed from the cache",
+                            f"{slip} is still in CMakeCache.txt" if cached else None)
 
         build = os.path.join(work, "build")
         exe = os.path.join(build, "updater", "PlovikUpdate.exe")
@@ -117,6 +151,10 @@ def main(argv):
         check.check("the program carries the release",
                     None if carried(exe) == read_release(release_dir) else "other bytes")
 
+        result = check.package_checks(build)
+        check.check("the package checks pass on the release's program",
+                    f"failed:\n{result.stdout}{result.stderr}" if result.returncode else None)
+
         # A new copy of one library, dated before the build.
         path = os.path.join(release_dir, LIBRARY["file"])
         with open(path, "rb") as f:
@@ -125,6 +163,9 @@ def main(argv):
         with open(path, "wb") as f:
             f.write(data)
         os.utime(path, (OLD_TIME, OLD_TIME))
+        result = check.package_checks(build, "-R", "^package[.]payloads_")
+        check.check("the package checks fail while a release file differs from the program's",
+                    None if result.returncode else f"they passed:\n{result.stdout}")
         result = check.build(build)
         digest = hashlib.sha256(data).hexdigest()
         check.check("an older-dated replacement is carried after rebuilding",
@@ -149,12 +190,32 @@ def main(argv):
         result = check.build(build)
         check.check("the mended release builds again",
                     f"failed:\n{result.stdout}{result.stderr}" if result.returncode else None)
+
+        # The environment is never read: set there, it stops the configuration
+        # of a build directory that has the setting cached, too.
+        plant_signed_copy(build)
+        check.refused_clean("a release directory in the environment on a configured build",
+                            check.configure(build, env={"PLOVIK_RELEASE_DIR": good_dir}),
+                            "PLOVIK_RELEASE_DIR is set in the environment, which the build does "
+                            "not read", build)
+        result = check.configure(build)
+        result = result if result.returncode else check.build(build)
+        check.check("configured and built again without it",
+                    f"failed:\n{result.stdout}{result.stderr}" if result.returncode else None)
+        plant_signed_copy(build)
+        check.refused_clean("an emptied -DPLOVIK_RELEASE_DIR=",
+                            check.configure(build, "-DPLOVIK_RELEASE_DIR="),
+                            "PLOVIK_RELEASE_DIR is not set", build)
+        result = check.configure(build, f"-DPLOVIK_RELEASE_DIR={release_dir}")
+        result = result if result.returncode else check.build(build)
+        check.check("configured and built again with it",
+                    f"failed:\n{result.stdout}{result.stderr}" if result.returncode else None)
+
         script = os.path.join(release_dir, facts.PAYLOADS[0]["file"])
         open(script, "wb").close()
-        check.refused("configure refuses an emptied file", check.configure(build),
-                      f"{script}: empty")
-        check.check("no program is left after the refusal at configure",
-                    "PlovikUpdate.exe is still there" if os.path.exists(exe) else None)
+        plant_signed_copy(build)
+        check.refused_clean("configure, an emptied file", check.configure(build),
+                            f"{script}: empty", build)
     return 1 if check.failures else 0
 
 

@@ -6,15 +6,21 @@ mistake in the signing settings stops the configuration in one line.
     check_signing.py SOURCE_DIR
 
 Makes throwaway self-signed certificates, one with a passphrase-protected
-key, and builds the win32 preset from scratch with it. Checks with
-osslsigncode that the signature verifies against that certificate, that
-the signed file is the unsigned one plus the signature and that the
-manifest lists it; that a build which no longer signs leaves no signed
-copy; then that each mistake in the settings is refused, naming it.
+key whose passphrase file was saved on Windows (CRLF), and builds the
+win32 preset from scratch with it. Checks with osslsigncode that the
+signature verifies against that certificate, that the signed file is the
+unsigned one plus the signature and that the manifest lists it; that a
+refused configuration and a build which no longer signs leave no signed
+copy; that DER files sign; that a local time-stamp server stamps the
+signature and an unreachable one fails the build in one line; then that
+each mistake in the settings is refused at configure, naming it, as
+osslsigncode would fail on it at build.
 """
 
+import errno
 import hashlib
 import os
+import socket
 import subprocess
 import sys
 
@@ -22,6 +28,10 @@ import pefile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from pylib.scratch import scratch_dir  # noqa: E402
+from pylib.tsa import TimeStampServer  # noqa: E402
+
+CHECK_SIGNED_COPY = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                 "check_signed_copy.py")
 
 SECURITY = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_SECURITY"]
 SETTINGS = ("PLOVIK_SIGN_CERT", "PLOVIK_SIGN_KEY", "PLOVIK_SIGN_PASSPHRASE_FILE",
@@ -64,6 +74,20 @@ def configure(source_dir, build, values, env=None, extra=()):
                           env=dict(os.environ, **(env or {})))
 
 
+def signed_copy_problem(unsigned, signed, cert, timestamp=""):
+    """What check_signed_copy.py (the package check) finds wrong, or None."""
+    result = subprocess.run([sys.executable, CHECK_SIGNED_COPY, unsigned, signed, cert] +
+                            ([timestamp] if timestamp else []), capture_output=True, text=True)
+    return f"{result.stdout}{result.stderr}" if result.returncode else None
+
+
+def closed_port():
+    """A port on 127.0.0.1 that nothing listens on."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
 def squeezed(text):
     """CMake wraps its messages: compare with runs of white space as one."""
     return " ".join(text.split())
@@ -75,9 +99,15 @@ def main(argv):
     source_dir = argv[1]
     failures = []
     with scratch_dir("sign") as work:
-        passphrase = write(os.path.join(work, "passphrase.txt"), PASSPHRASE + "\n")
+        passphrase = os.path.join(work, "passphrase.txt")
+        with open(passphrase, "wb") as f:
+            f.write(PASSPHRASE.encode() + b"\r\n")
+        two_lines = write(os.path.join(work, "two-lines.txt"), PASSPHRASE + "\nsecond line\n")
         wrong = write(os.path.join(work, "wrong.txt"), "battery staple\n")
-        cert, key = make_signer(work, "protected", passphrase)
+        # The key is made with a file of Unix line ends, as openssl reads a
+        # line: a CR would be part of its passphrase.
+        unix = write(os.path.join(work, "passphrase-unix.txt"), PASSPHRASE + "\n")
+        cert, key = make_signer(work, "protected", unix)
         other_cert, other_key = make_signer(work, "other")
         build = os.path.join(work, "build")
         signing = {"PLOVIK_SIGN_CERT": cert, "PLOVIK_SIGN_KEY": key,
@@ -98,6 +128,18 @@ def main(argv):
             failures.append("PlovikUpdate-signed.exe has no certificate table")
         if certificate_size(unsigned) != 0:
             failures.append("PlovikUpdate.exe carries a certificate table")
+        problem = signed_copy_problem(unsigned, signed, cert)
+        if problem:
+            failures.append(f"check_signed_copy.py fails a good signed copy:\n{problem}")
+        # The package check must fail a signed copy of another program, and
+        # one verified against another certificate.
+        changed = os.path.join(work, "changed.exe")
+        with open(changed, "wb") as f:
+            f.write(read(unsigned)[:-1] + bytes([read(unsigned)[-1] ^ 1]))
+        if not signed_copy_problem(changed, signed, cert):
+            failures.append("check_signed_copy.py passes a signed copy of another program")
+        if not signed_copy_problem(unsigned, signed, other_cert):
+            failures.append("check_signed_copy.py passes a copy signed with another certificate")
         stripped = os.path.join(work, "stripped.exe")
         run("osslsigncode", "remove-signature", "-in", signed, "-out", stripped)
         if read(stripped) != read(unsigned):
@@ -105,6 +147,15 @@ def main(argv):
         digest = hashlib.sha256(read(signed)).hexdigest()
         if f"sha256 {digest}" not in built:
             failures.append(f"the manifest lacks PlovikUpdate-signed.exe's {digest}:\n{built}")
+
+        # A refused configuration leaves neither program.
+        result = configure(source_dir, build, dict(signing, PLOVIK_SIGN_KEY=other_key))
+        left = [path for path in (unsigned, signed) if os.path.exists(path)]
+        if result.returncode == 0 or left:
+            failures.append(f"a swapped key: configure exited {result.returncode}, left "
+                            f"{left}:\n{result.stdout}{result.stderr}")
+        result = configure(source_dir, build, signing)
+        run("cmake", "--build", build)
 
         # Signing off: from then on, the old signed copy must not pass for
         # this build's, even should the build itself not get to the link.
@@ -116,7 +167,48 @@ def main(argv):
         if os.path.exists(signed) or certificate_size(unsigned) != 0:
             failures.append("the build without signing made a signed copy or signed the program")
 
+        # DER certificate and key (the key unencrypted, as osslsigncode reads them).
+        der_cert, der_key = os.path.join(work, "cert.der"), os.path.join(work, "key.der")
+        run("openssl", "x509", "-in", other_cert, "-outform", "DER", "-out", der_cert)
+        run("openssl", "pkey", "-in", other_key, "-outform", "DER", "-out", der_key)
+        result = configure(source_dir, build, {"PLOVIK_SIGN_CERT": der_cert,
+                                               "PLOVIK_SIGN_KEY": der_key})
+        built = subprocess.run(["cmake", "--build", build], capture_output=True, text=True)
+        problem = (f"configure failed:\n{result.stdout}{result.stderr}" if result.returncode else
+                   f"build failed:\n{built.stdout}{built.stderr}" if built.returncode else
+                   signed_copy_problem(unsigned, signed, der_cert))
+        if problem:
+            failures.append(f"DER certificate and key: {problem}")
+
+        # Time stamps: from a local server, and an unreachable one.
+        with TimeStampServer(work) as server:
+            result = configure(source_dir, build,
+                               dict(signing, PLOVIK_SIGN_TIMESTAMP_URL=server.url))
+            built = subprocess.run(["cmake", "--build", build], capture_output=True, text=True)
+            problem = (f"configure failed:\n{result.stdout}{result.stderr}" if result.returncode
+                       else f"build failed:\n{built.stdout}{built.stderr}" if built.returncode
+                       else signed_copy_problem(unsigned, signed, cert, server.url))
+            if problem or not server.requests:
+                failures.append(f"time stamp from {server.url} ({server.requests} requests): "
+                                f"{problem}")
+        nobody = f"http://127.0.0.1:{closed_port()}"
+        configure(source_dir, build, dict(signing, PLOVIK_SIGN_TIMESTAMP_URL=nobody))
+        built = subprocess.run(["cmake", "--build", build], capture_output=True, text=True)
+        output = built.stdout + built.stderr
+        words = (f"{signed} was not made: the time-stamp server {nobody} gave no time stamp "
+                 "(Connection refused); the exe was not signed")
+        if built.returncode == 0 or words not in output or ":error:" in output or \
+                os.path.exists(signed):
+            failures.append(f"an unreachable time-stamp server: not one line {words!r}, or a "
+                            f"signed copy left:\n{output}")
+
         missing = os.path.join(work, "no-such-cert.pem")
+        bundle = os.path.join(work, "bundle.p12")
+        run("openssl", "pkcs12", "-export", "-in", cert, "-inkey", key, "-passin",
+            f"file:{two_lines}", "-passout", f"file:{two_lines}", "-out", bundle)
+        encrypted_der = os.path.join(work, "encrypted.der")
+        run("openssl", "pkcs8", "-topk8", "-in", other_key, "-outform", "DER", "-passout",
+            f"file:{two_lines}", "-out", encrypted_der)
         # case, settings, environment, words the refusal must contain
         cases = [
             ("certificate alone", {"PLOVIK_SIGN_CERT": other_cert}, None,
@@ -136,9 +228,25 @@ def main(argv):
              None, f"PLOVIK_SIGN_KEY: {key}: the key is encrypted"),
             ("wrong passphrase", dict(signing, PLOVIK_SIGN_PASSPHRASE_FILE=wrong), None,
              f"PLOVIK_SIGN_PASSPHRASE_FILE: {wrong}: not the passphrase of {key}"),
+            ("passphrase file of two lines", dict(signing, PLOVIK_SIGN_PASSPHRASE_FILE=two_lines),
+             None, f"PLOVIK_SIGN_PASSPHRASE_FILE: {two_lines}: not the passphrase of {key}: the "
+             "file has 2 lines"),
+            ("certificate path with a ;", dict(signing, PLOVIK_SIGN_CERT=f"{cert};x"), None,
+             f'PLOVIK_SIGN_CERT: {cert};x: a path with a ";", which signing does not take'),
+            ("passphrase file that is a folder", dict(signing, PLOVIK_SIGN_PASSPHRASE_FILE=work),
+             None, f"PLOVIK_SIGN_PASSPHRASE_FILE: {work}: cannot be read: "
+             f"{os.strerror(errno.EISDIR)}"),
+            ("PKCS#12 file as the key", dict(signing, PLOVIK_SIGN_KEY=bundle), None,
+             f"PLOVIK_SIGN_KEY: {bundle}: a PKCS#12 file, which signing does not take"),
+            ("PKCS#12 file as the certificate", dict(signing, PLOVIK_SIGN_CERT=bundle), None,
+             f"PLOVIK_SIGN_CERT: {bundle}: a PKCS#12 file, which signing does not take"),
+            ("encrypted DER key", {"PLOVIK_SIGN_CERT": other_cert, "PLOVIK_SIGN_KEY": encrypted_der,
+                                   "PLOVIK_SIGN_PASSPHRASE_FILE": two_lines}, None,
+             f"PLOVIK_SIGN_KEY: {encrypted_der}: an encrypted key in DER, which osslsigncode "
+             "cannot read"),
             ("certificate that is a key", {"PLOVIK_SIGN_CERT": other_key,
                                            "PLOVIK_SIGN_KEY": other_key},
-             None, f"PLOVIK_SIGN_CERT: {other_key}: not a PEM certificate"),
+             None, f"PLOVIK_SIGN_CERT: {other_key}: not a PEM or DER certificate"),
             ("time-stamp server that is no web address",
              dict(signing, PLOVIK_SIGN_TIMESTAMP_URL="timestamp.example"), None,
              "PLOVIK_SIGN_TIMESTAMP_URL: timestamp.example: not an http:// or https:// address"),
@@ -159,9 +267,26 @@ def main(argv):
         if result.returncode == 0 or words not in squeezed(result.stdout + result.stderr):
             failures.append(f"a certificate gone after configuring: the build did not stop with "
                             f"{words!r}:\n{result.stdout}{result.stderr}")
-        result = configure(source_dir, build, {}, extra=[f"-DPLOVIK_SIGNCERT={other_cert}"])
-        if result.returncode == 0 or "did you mean PLOVIK_SIGN_CERT?" not in result.stderr:
-            failures.append(f"a mistyped setting was not refused:\n{result.stdout}{result.stderr}")
+        # Settings that are none of the build's, removed from the cache.
+        secret = "hunter2-secret"
+        slips = [
+            ("-DPLOVIK_SIGNCERT", other_cert, "PLOVIK_SIGNCERT is no setting of this build; "
+             "did you mean PLOVIK_SIGN_CERT?"),
+            ("-DPLOVIK_SIGN_TIMESTAMP", "http://timestamp.example.com", "PLOVIK_SIGN_TIMESTAMP is "
+             "no setting of this build; did you mean PLOVIK_SIGN_TIMESTAMP_URL?"),
+            ("-DPLOVIK_SIGN_PASSPHRASE", secret, "PLOVIK_SIGN_PASSPHRASE is no setting of this "
+             "build, and has been removed from CMakeCache.txt: a passphrase is never given to "
+             "cmake; put it in a file and name that file in PLOVIK_SIGN_PASSPHRASE_FILE"),
+        ]
+        for option, value, words in slips:
+            result = configure(source_dir, build, signing, extra=[f"{option}={value}"])
+            output = squeezed(result.stdout + result.stderr)
+            with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as f:
+                cache = f.read()
+            cached = f"\n{option[2:]}:" in cache or (value == secret and secret in cache)
+            if result.returncode == 0 or squeezed(words) not in output or cached:
+                failures.append(f"{option}: not refused with {words!r}, or still in the cache:\n"
+                                f"{output}")
     for failure in failures:
         print(f"FAIL {failure}")
     if not failures:

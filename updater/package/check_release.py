@@ -3,10 +3,12 @@
 
     check_release.py [--stage DEST] [--carriers LIST] DIR FILE...
 
-Every FILE must be present in DIR under exactly that name and not be empty;
-the libraries (*.dll) must be 32-bit x86 DLL images (MZ header, PE
-signature, machine 0x014C, IMAGE_FILE_DLL). Each problem is reported on
-its own line, naming the file; any problem fails the run.
+DIR must be a directory the build can list. Every FILE must be a readable
+regular file in DIR under exactly that name (a symbolic link to one counts)
+and not be empty; the libraries (*.dll) must be 32-bit x86 DLL images (MZ
+header, PE signature, machine 0x014C, IMAGE_FILE_DLL). Each problem is
+reported on its own line, naming the file and, where the system refused
+it, the system's reason; any problem fails the run.
 
 With --stage the checked files are then copied into DEST, each only when
 its bytes differ from the copy already there: the build runs this every
@@ -18,9 +20,11 @@ release's.
 """
 
 import argparse
+import errno
 import filecmp
 import os
 import shutil
+import stat
 import struct
 import sys
 
@@ -48,25 +52,54 @@ def missing_problem(path):
     """Why path is missing; names a file that differs from it in letter case
     only, since the updater writes the name as the release lists it."""
     folder, name = os.path.split(path)
-    try:
-        others = [entry for entry in os.listdir(folder) if entry.lower() == name.lower()]
-    except OSError:
-        return "missing"
+    others = [entry for entry in os.listdir(folder)
+              if entry.lower() == name.lower() and entry != name]
     if others:
         return f"missing; there is {others[0]}, whose letter case differs (rename it {name})"
     return "missing"
 
 
+def link_problem(path, error):
+    """What a symbolic link that cannot be followed is."""
+    if error.errno == errno.ELOOP:
+        return "a symbolic link loop: following it never reaches a file"
+    if error.errno == errno.ENOENT:
+        return f"a symbolic link to {os.readlink(path)}, which does not exist"
+    return f"a symbolic link that cannot be followed: {error.strerror}"
+
+
 def file_problem(path, is_library):
-    if not os.path.exists(path):
+    try:
+        os.lstat(path)
+    except FileNotFoundError:
         return missing_problem(path)
-    if not os.path.isfile(path):
-        return "not a regular file"
-    with open(path, "rb") as f:
-        data = f.read()
+    except OSError as error:
+        return f"cannot be read: {error.strerror}"
+    try:
+        if not stat.S_ISREG(os.stat(path).st_mode):
+            return "not a regular file"
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError as error:
+        if os.path.islink(path) and error.filename == path and not os.path.exists(path):
+            return link_problem(path, error)
+        return f"cannot be read: {error.strerror}"
     if not data:
         return "empty"
     return library_problem(data) if is_library else None
+
+
+def directory_problem(path):
+    """What keeps the build from listing the release directory, or None."""
+    try:
+        os.listdir(path)
+    except FileNotFoundError:
+        return "no such directory"
+    except NotADirectoryError:
+        return "not a directory"
+    except OSError as error:
+        return f"cannot be read: {error.strerror}"
+    return None
 
 
 def stage(source, dest, names):
@@ -104,9 +137,9 @@ def main(argv):
     args = parser.parse_args(argv[1:])
 
     problems = []
-    if not os.path.isdir(args.source):
-        what = "not a directory" if os.path.exists(args.source) else "no such directory"
-        problems.append(f"release directory {args.source}: {what}")
+    unlisted = directory_problem(args.source)
+    if unlisted:
+        problems.append(f"release directory {args.source}: {unlisted}")
     for name in args.names if not problems else []:
         path = os.path.join(args.source, name)
         problem = file_problem(path, name.lower().endswith(".dll"))
@@ -118,7 +151,13 @@ def main(argv):
             print(line, file=sys.stderr)
         return 1
     if args.stage:
-        changed = stage(args.source, args.stage, args.names)
+        try:
+            changed = stage(args.source, args.stage, args.names)
+        except OSError as error:
+            # A file that went bad between the check and the copy.
+            remove_carriers(args.carriers)
+            print(f"staging {error.filename}: {error.strerror}", file=sys.stderr)
+            return 1
         if changed:
             remove_carriers(args.carriers)
             print(f"Staged the payloads that changed: {', '.join(changed)}")
