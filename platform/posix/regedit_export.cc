@@ -198,9 +198,9 @@ bool ParseRegeditExport(const std::string& bytes, RegistryKeys* keys, std::strin
   auto malformed = [&](const char* what) {
     if (problem->empty()) *problem = AtLine(line, what);
   };
-  size_t current = 0;      // the index of the key values go to
-  bool inKey = false;      // a key of HKEY_CURRENT_USER takes values
-  bool otherRoot = false;  // values of keys outside it are skipped
+  RegistryKey* current = nullptr;  // the key values go to
+  bool inKey = false;              // a key of HKEY_CURRENT_USER takes values
+  bool otherRoot = false;          // values of keys outside it are skipped
   for (++line; line < lines.size(); ++line) {
     const std::string& s = lines[line];
     size_t i = 0;
@@ -226,7 +226,7 @@ bool ParseRegeditExport(const std::string& bytes, RegistryKeys* keys, std::strin
         otherRoot = true;  // a removal takes no values
         continue;
       }
-      current = static_cast<size_t>(FindOrAddKey(keys, path) - keys->data());
+      current = FindOrAddKey(keys, path);
       inKey = true;
       continue;
     }
@@ -262,11 +262,10 @@ bool ParseRegeditExport(const std::string& bytes, RegistryKeys* keys, std::strin
       if (problem->empty()) *problem = AtLine(first, why);
       continue;
     }
-    RegistryKey* key = &(*keys)[current];
     if (erase) {
-      RemoveValue(key, value.name);
+      RemoveValue(current, value.name);
     } else {
-      *FindOrAddValue(key, value.name) = std::move(value);
+      *FindOrAddValue(current, value.name) = std::move(value);
     }
   }
   return true;
