@@ -41,13 +41,30 @@ bool Convert(const char* to, const char* from, const std::string& in, std::strin
   return true;
 }
 
+// Code page 932 keeps ASCII as it is, as UTF-8 does: most names and values
+// need no converter, and a large registry file is read without one per name.
+bool IsAscii(const std::string& s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Cp932ToUtf8(const std::string& in, std::string* out) {
+  if (IsAscii(in)) {
+    *out = in;
+    return true;
+  }
   return Convert("UTF-8", "CP932", in, out);
 }
 
 bool Utf8ToCp932(const std::string& in, std::string* out) {
+  if (IsAscii(in)) {
+    *out = in;
+    return true;
+  }
   return Convert("CP932", "UTF-8", in, out);
 }
 

@@ -49,9 +49,20 @@ bool IsAtOrBelow(const std::string& path, const std::string& key) {
 }
 
 RegistryKey* FindOrAddKey(RegistryKeys* keys, const std::string& path) {
-  auto placed = keys->byName_.emplace(FoldName(path), RegistryKey{});
+  std::string folded = FoldName(path);
+  auto& map = keys->byName_;
+  auto& last = keys->last_;
+  if (last != map.end() && last->first == folded) return &last->second;
+  const auto next = last == map.end() ? map.end() : std::next(last);
+  if (last != map.end() && last->first < folded && (next == map.end() || folded < next->first)) {
+    last = map.emplace_hint(next, std::move(folded), RegistryKey{});
+    last->second.path = path;
+    return &last->second;
+  }
+  const auto placed = map.emplace(std::move(folded), RegistryKey{});
   if (placed.second) placed.first->second.path = path;
-  return &placed.first->second;
+  last = placed.first;
+  return &last->second;
 }
 
 const RegistryKey* FindKey(const RegistryKeys& keys, const std::string& path) {
@@ -78,6 +89,7 @@ void RemoveKeyTree(RegistryKeys* keys, const std::string& path) {
     keys->clear();
     return;
   }
+  keys->last_ = keys->byName_.end();
   const std::string folded = FoldName(path);
   keys->byName_.erase(folded);
   const auto last = keys->byName_.lower_bound(folded + ']');

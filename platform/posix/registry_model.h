@@ -61,9 +61,15 @@ class RegistryKeys {
   iterator end() { return iterator(byName_.end()); }
   const_iterator begin() const { return const_iterator(byName_.begin()); }
   const_iterator end() const { return const_iterator(byName_.end()); }
+  RegistryKeys() = default;
+  RegistryKeys(const RegistryKeys&) = delete;
+  RegistryKeys& operator=(const RegistryKeys&) = delete;
   size_t size() const { return byName_.size(); }
   bool empty() const { return byName_.empty(); }
-  void clear() { byName_.clear(); }
+  void clear() {
+    byName_.clear();
+    last_ = byName_.end();
+  }
 
  private:
   friend RegistryKey* FindOrAddKey(RegistryKeys* keys, const std::string& path);
@@ -71,6 +77,9 @@ class RegistryKeys {
   friend bool HasKeyAtOrBelow(const RegistryKeys& keys, const std::string& path);
   friend void RemoveKeyTree(RegistryKeys* keys, const std::string& path);
   Map byName_;
+  // The key found or made last: files list keys mostly in order, and the
+  // next one then goes right after it without a search.
+  Map::iterator last_ = byName_.end();
 };
 
 // Registry names compare without regard to ASCII case; the bytes of a
