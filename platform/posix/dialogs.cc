@@ -8,8 +8,9 @@
 //   (y/n)?
 //
 // An answer is y, yes, n or no in any letter case (はい, いいえ), with blanks
-// around it allowed; anything else is asked again, a few times, and then
-// taken as No, as is the end of input. A line is read whole but only its
+// around it allowed; anything else (ok and cancel too) is asked again, a few
+// times, and then taken as No, as is the end of input. An OK/Cancel box
+// takes the same answers: Yes is OK, No is Cancel. A line is read whole but only its
 // start is kept, so a long one costs no more than its reading.
 //
 // A question answered Yes starts what it allows: the program's writes,
@@ -116,13 +117,14 @@ Answer Understand(std::string s) {
   for (char& c : s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  if (s == "y" || s == "yes" || s == "ok" || s == "はい") return Answer::Yes;
-  if (s == "n" || s == "no" || s == "cancel" || s == "いいえ") return Answer::No;
+  if (s == "y" || s == "yes" || s == "はい") return Answer::Yes;
+  if (s == "n" || s == "no" || s == "いいえ") return Answer::No;
   return Answer::Unclear;
 }
 
 // Asks until a clear answer, a few times at most; No when none comes.
-Answer Ask(const char* prompt, const char* choices) {
+Answer Ask() {
+  const char* prompt = "(y/n)? ";
   for (int ask = 0; ask < kAsks; ++ask) {
     std::fputs(prompt, stdout);
     std::fflush(stdout);
@@ -133,7 +135,7 @@ Answer Ask(const char* prompt, const char* choices) {
     }
     const Answer answer = Understand(line);
     if (answer != Answer::Unclear) return answer;
-    std::printf("Please answer %s.\n", choices);
+    std::puts("Please answer y (yes) or n (no).");
   }
   return Answer::No;
 }
@@ -141,12 +143,11 @@ Answer Ask(const char* prompt, const char* choices) {
 int Result(UINT style) {
   const UINT buttons = style & 0xF;
   const bool yesNo = buttons == MB_YESNO;
-  const char* prompt = yesNo ? "(y/n)? " : "(ok/cancel)? ";
   if (State().answerYes) {
-    std::printf("%s%s\n", prompt, yesNo ? "y" : "ok");
+    std::puts("(y/n)? y");
     return yesNo ? IDYES : IDOK;
   }
-  const bool yes = Ask(prompt, yesNo ? "y (yes) or n (no)" : "ok or cancel") == Answer::Yes;
+  const bool yes = Ask() == Answer::Yes;
   if (yesNo) return yes ? IDYES : IDNO;
   return yes ? IDOK : IDCANCEL;
 }

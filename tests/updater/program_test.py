@@ -421,6 +421,8 @@ class HostileRuns(Install):
             ("YES\r\n", "done", yes, 0),
             ("はい\n", "done", yes, 0),
             ("yeah\nY\n", "done", yes, 1),
+            ("ok\ny\n", "done", yes, 1),  # only the answers listed
+            ("cancel\nyes\n", "done", yes, 1),
             ("\n\nyes\n", "done", yes, 2),
             ("n\n", "answered_no", no, 0),
             ("No\n", "answered_no", no, 0),
