@@ -15,9 +15,12 @@
 //
 // A question answered Yes starts what it allows: the program's writes,
 // which take well under a second and which an interrupted run would leave
-// cut short. SIGINT, SIGTERM and SIGHUP are therefore held from that answer
-// until the next box that asks nothing (the outcome) has been shown; then
-// they take effect, as they asked.
+// cut short. Every signal that would end the process from outside (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGPIPE, SIGALRM, ...) is therefore
+// held from that answer until the next box that asks nothing (the outcome)
+// has been shown; then it takes effect, as it asked. SIGXFSZ, which a write
+// past the file-size limit raises, is ignored meanwhile: that write fails,
+// and the outcome says so.
 #include <signal.h>
 #include <unistd.h>
 
@@ -39,6 +42,7 @@ struct Dialogs {
   platform::ShownBox last;
   bool holding = false;
   sigset_t before;
+  struct sigaction fileSizeBefore;
   std::string pending;  // read from a pipe past the last answer
 };
 
@@ -50,12 +54,21 @@ Dialogs& State() {
 void HoldSignals() {
   Dialogs& state = State();
   if (state.holding) return;
+  // All but the faults of the program's own (which cannot wait), the
+  // signals that by default end nothing, and SIGXFSZ: a held signal that is
+  // ignored still waits, and would end the process when let go.
   sigset_t held;
-  sigemptyset(&held);
-  sigaddset(&held, SIGINT);
-  sigaddset(&held, SIGTERM);
-  sigaddset(&held, SIGHUP);
+  sigfillset(&held);
+  for (int kept : {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS, SIGCHLD, SIGCONT,
+                   SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH, SIGXFSZ}) {
+    sigdelset(&held, kept);
+  }
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  if (sigaction(SIGXFSZ, &ignore, &state.fileSizeBefore) != 0) return;
   state.holding = sigprocmask(SIG_BLOCK, &held, &state.before) == 0;
+  if (!state.holding) sigaction(SIGXFSZ, &state.fileSizeBefore, nullptr);
 }
 
 // Text for the terminal; bytes that do not decode become '?'.
@@ -167,6 +180,7 @@ void ReleaseHeldSignals() {
   Dialogs& state = State();
   if (!state.holding) return;
   state.holding = false;
+  sigaction(SIGXFSZ, &state.fileSizeBefore, nullptr);
   sigprocmask(SIG_SETMASK, &state.before, nullptr);
 }
 

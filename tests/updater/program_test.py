@@ -5,6 +5,7 @@ answered on standard input and read from standard output."""
 
 import os
 import re
+import resource
 import shutil
 import signal
 import socket
@@ -476,13 +477,15 @@ class HostileRuns(Install):
                     self.assert_targets_updated()
 
     def test_signals_mid_run_leave_the_files_whole(self):
-        """SIGINT, SIGTERM or SIGHUP sent again and again from the moment the
-        first file starts to change: the program ends as the signal asks,
-        after the outcome is shown, with the three new files and their
-        stamps; never a file cut short. A run that ends before the signal
-        lands is tried again."""
+        """Each signal whose default action ends the process, sent again and
+        again from the moment the first file starts to change: the program
+        ends as the signal asks, after the outcome is shown, with the three
+        new files and their stamps; never a file cut short. A run that ends
+        before the signal lands is tried again."""
         first = os.path.join(self.drive_c, ROWS[0][0])
-        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1,
+                    signal.SIGUSR2, signal.SIGPIPE, signal.SIGALRM, signal.SIGVTALRM,
+                    signal.SIGXCPU, signal.SIGPROF, signal.SIGRTMIN):
             with self.subTest(signal=sig.name):
                 for attempt in range(50):
                     for target, _ in ROWS:
@@ -490,7 +493,7 @@ class HostileRuns(Install):
                             f.write(b"old")
                     process = subprocess.Popen(WRAPPER + [PROGRAM], env=self.env(),
                                                stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                               stderr=subprocess.DEVNULL)
+                                               stderr=subprocess.DEVNULL, preexec_fn=no_core)
                     process.stdin.write(b"y\n")
                     process.stdin.close()
                     sent = False
@@ -507,6 +510,24 @@ class HostileRuns(Install):
                 self.assertEqual(-sig, process.returncode)
                 self.assert_targets_updated()
                 self.assertIn(facts.BOXES["done"][0], out)
+
+    def test_a_file_size_limit_fails_the_write(self):
+        """Under `ulimit -f` smaller than the first payload, the write fails
+        (SIGXFSZ ends nothing): WriteFailed, with the outcome shown."""
+        limit = facts.PAYLOADS[0]["size"] // 2
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+            no_core()
+
+        done = self.run_program(self.env(), preexec_fn=limited)
+        self.assertEqual((EXIT["write_failed"], [CONFIRM, WRITE_FAILED]),
+                         (done.returncode, boxes_of(done)))
+
+
+def no_core():
+    """A signal that dumps core leaves no core file behind."""
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
 if __name__ == "__main__":
