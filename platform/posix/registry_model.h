@@ -19,9 +19,12 @@ struct RegistryValue {
   DWORD type = REG_NONE;
   std::string data;  // REG_SZ data includes its terminating zero
   // Where the value was read (1-based), and whether its text had a form in
-  // code page 932; where it had none, the data holds '?' in its place.
+  // code page 932; where it had none, the data holds '?' in its place. A
+  // value whose bytes did not decode (a lone surrogate, a stray byte) has
+  // none, and is marked undecodable too.
   size_t line = 0;
   bool representable = true;
+  bool undecodable = false;
 };
 
 struct RegistryKey {

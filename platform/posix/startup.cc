@@ -66,7 +66,9 @@ bool CheckNeededValues(const NeededValue* needed, int count, std::string* proble
     if (!internal::Cp932ToUtf8(value->name, &name)) name = "?";
     *problem = source.variable + ": " + source.file + ": line " + std::to_string(value->line) +
                ": " + (name.empty() ? "the default value" : "the value \"" + name + "\"") +
-               " holds text that code page 932 cannot write";
+               (value->undecodable ? " holds bytes that are no text (a lone UTF-16 surrogate or a "
+                                     "stray byte)"
+                                   : " holds text that code page 932 cannot write");
     return false;
   }
   return true;
