@@ -5,9 +5,9 @@
              --boxdriver D --work DIR --out JSON [--runs N] [--wine-runs N] [--short]
 
 1. Linux: the Linux program's full update (answered Yes on standard input)
-   against raw_update (copy the warm payload files in the kernel into files
-   opened with O_DSYNC, set their times; the rows on its command line), in
-   pairs, alternating which goes first, N pairs; wall and user CPU medians and the median of the
+   against raw_update (map the warm payload files, write each in one write
+   into a file opened with O_DSYNC, set their times; the rows on its command
+   line), in pairs, alternating which goes first, N pairs; wall and user CPU medians and the median of the
    pairs' wall ratios (goal: at most 1.05).
 2. Memory: the Linux program's peak resident set (/usr/bin/time) against
    its image plus the largest payload (goal: at most 1 MiB above).

@@ -1,10 +1,9 @@
 /* The floor under the Linux program's full update: what any program must do
- * for it, done the cheapest honest way. Copies each payload file (warm in the
- * page cache) into a new file opened with O_DSYNC, as the program's
- * write-through opening does, inside the kernel (copy_file_range: no buffer
- * of ours to fill), and sets its last-write time. Where the kernel cannot
- * copy between the two files, the payload is mapped and written from the
- * mapping.
+ * for it, done the cheapest honest way. Maps each payload file (warm in the
+ * page cache; no buffer of ours to fill) and writes it in one write into a
+ * new file opened with O_DSYNC, as the program's write-through opening
+ * does, then sets its last-write time. (copy_file_range into an O_DSYNC
+ * file took twice as long here: it syncs chunk by chunk.)
  *
  *   raw_update PAYLOAD_DIR GAME_DIR (FILE SIZE TARGET STAMP)...
  *
@@ -46,27 +45,14 @@ static int parse_row(char** fields, struct row* row) {
   return 0;
 }
 
-/* Copies `size` bytes of `in` to `out`: 0, or -1 on failure. */
+/* Writes the `size` bytes of `in` to `out` in one write, from the payload
+ * file mapped: 0, or -1 on failure. */
 static int copy_bytes(int in, int out, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = copy_file_range(in, NULL, out, NULL, size - done, 0);
-    if (n > 0) {
-      done += (size_t)n;
-      continue;
-    }
-    if (n == 0 || done != 0 || (errno != EXDEV && errno != ENOSYS && errno != EINVAL &&
-                                errno != EOPNOTSUPP)) {
-      return -1;
-    }
-    /* Not between these files: write from the mapped payload. */
-    void* data = mmap(NULL, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, in, 0);
-    if (data == MAP_FAILED) return -1;
-    ssize_t put = write(out, data, size);
-    munmap(data, size);
-    return put == (ssize_t)size ? 0 : -1;
-  }
-  return 0;
+  void* data = mmap(NULL, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, in, 0);
+  if (data == MAP_FAILED) return -1;
+  ssize_t put = write(out, data, size);
+  munmap(data, size);
+  return put == (ssize_t)size ? 0 : -1;
 }
 
 static int copy_row(const char* payload_dir, const char* game_dir, const struct row* row) {
