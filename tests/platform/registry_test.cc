@@ -21,6 +21,7 @@ const char kExport[] =
     "; the game's install\r\n"
     "[HKEY_CURRENT_USER\\Software\\Plovik\\Game]\r\n"
     "@=\"C:\\\\Games\\\\Plovik\"\r\n"
+    "\"Early\"=\"removed below, the last value taking its place\"\r\n"
     "\"Dll\"=\"plovik.dll\"\r\n"
     "\"Version\"=dword:0000000a\r\n"
     "\"Blob\"=hex:01,02,03,\\\r\n"
@@ -29,6 +30,8 @@ const char kExport[] =
     "\"Quote\"=\"say \\\"hi\\\"\"\r\n"
     "\"Gone\"=\"soon\"\r\n"
     "\"Gone\"=-\r\n"
+    "\"EARLY\"=-\r\n"
+    "\"QUOTE\"=\"said again\"\r\n"
     "\r\n"
     "[HKEY_CURRENT_USER\\Software\\Plovik\\Empty]\r\n"
     "\r\n"
@@ -98,8 +101,9 @@ TEST_F(RegistryTest, QueriesValuesOfEveryKind) {
       {"Software\\Plovik\\Game", "Version", ERROR_SUCCESS, REG_DWORD, {"\x0a\0\0\0", 4}},
       {"Software\\Plovik\\Game", "Blob", ERROR_SUCCESS, REG_BINARY, "\x01\x02\x03\x04\xff"},
       {"Software\\Plovik\\Game", "Expand", ERROR_SUCCESS, REG_EXPAND_SZ, {"%A%", 4}},
-      {"Software\\Plovik\\Game", "Quote", ERROR_SUCCESS, REG_SZ, {"say \"hi\"", 9}},
+      {"Software\\Plovik\\Game", "Quote", ERROR_SUCCESS, REG_SZ, {"said again", 11}},
       {"Software\\Plovik\\Game", "Gone", ERROR_FILE_NOT_FOUND, 0, ""},
+      {"Software\\Plovik\\Game", "Early", ERROR_FILE_NOT_FOUND, 0, ""},
       {"Software\\Plovik\\Game", "Other", ERROR_FILE_NOT_FOUND, 0, ""},
       {"Software\\Plovik\\Empty", nullptr, ERROR_FILE_NOT_FOUND, 0, ""},
       {"Software\\" SOFT_CP932, "NAME", ERROR_SUCCESS, REG_SZ, {VALUE_CP932, 3}},
