@@ -427,8 +427,10 @@ class HostileRuns(Install):
         standard error says so, and the run goes on. A quick one: none."""
         with open(self.good_reg, "rb") as f:
             export = f.read()
-        for delay, said in ((0, ""), (1.5, "PlovikUpdate: reading the registry, "
-                                           "PLOVIK_REGISTRY: /dev/fd/{fd}\n")):
+        # valgrind's start alone may take more than a second.
+        slow = 5 if WRAPPER else 1.5
+        for delay, said in ((0, ""), (slow, "PlovikUpdate: reading the registry, "
+                                            "PLOVIK_REGISTRY: /dev/fd/{fd}\n")):
             with self.subTest(delay=delay):
                 read_end, write_end = os.pipe()
 
@@ -457,8 +459,11 @@ class HostileRuns(Install):
         self.assertGreater(len(export), 300 << 10)
         path = self.write("large.reg", export)
         done = self.run_program(self.env(PLOVIK_REGISTRY=path))
-        self.assertEqual((EXIT["done"], b"", [CONFIRM, DONE]),
-                         (done.returncode, done.stderr, boxes_of(done)))
+        said = done.stderr.decode()
+        if WRAPPER:  # under valgrind reading may take more than a second, and say so
+            said = re.sub(r"^PlovikUpdate: reading the registry, .*\n", "", said)
+        self.assertEqual((EXIT["done"], "", [CONFIRM, DONE]),
+                         (done.returncode, said, boxes_of(done)))
         self.assert_targets_updated()
 
     def test_export_with_text_outside_code_page_932_elsewhere(self):
