@@ -5,15 +5,20 @@
              --boxdriver D --work DIR --out JSON [--runs N] [--wine-runs N] [--short]
 
 1. Linux: the Linux program's full update (answered Yes on standard input)
-   against raw_update (read the payloads warm, write them with O_DSYNC, set
-   their times; the rows on its command line), in pairs, alternating which
-   goes first, N pairs; wall and user CPU medians and the median of the
+   against raw_update (map the warm payload files, write each in one write
+   into a file opened with O_DSYNC, set their times; the rows on its command
+   line), in pairs, alternating which goes first, N pairs; wall and user CPU medians and the median of the
    pairs' wall ratios (goal: at most 1.05).
 2. Memory: the Linux program's peak resident set (/usr/bin/time) against
    its image plus the largest payload (goal: at most 1 MiB above).
 3. Wine: the Windows program's full update under wine64, its two boxes
    answered by the box helper, against one_box.exe (one box, answered by the
    same helper), in the same prefix, timed with hyperfine.
+4. Registry size: the Linux program's time from its start to the question,
+   on a generated Wine user.reg of 10,000 and 100,000 keys, one of 100,000
+   values in the game's key, and a regedit export (UTF-16) of 100,000 keys;
+   median of N runs each (goal: 100,000 keys within 1 s, and at most 12
+   times the time of 10,000).
 
 Every measure checks afterwards that the files hold the payloads and their
 times, and fails otherwise. --short runs each measure once and judges no
@@ -42,6 +47,8 @@ from pylib import facts, registry, resources, xvfb  # noqa: E402
 from pylib.wine import Wine, dos_path  # noqa: E402
 
 RATIO_GOAL = 1.05
+QUESTION_GOAL_S = 1.0  # from the start to the question, 100,000 keys
+GROWTH_GOAL = 12  # 100,000 keys against 10,000
 MEMORY_GOAL = 1 << 20  # bytes above image plus largest payload
 GAME = "C:\\Game"  # the game directory, on Wine's drive C: or the Linux program's
 OLD_TIME = 1081080000  # the old files' last-write time (2004-04-04)
@@ -53,12 +60,18 @@ def target(row):
     return directory + "\\" + row["file"]
 
 
-def game_registry(extra_keys=()):
-    """A regedit file with the game's key, each directory value naming its directory."""
+def game_values():
+    """The game key's values: each directory value naming its directory."""
     values = {"": GAME + "\\"}
     values.update({row["value"]: GAME + "\\" + row["value"] for row in facts.PAYLOADS
                    if row["value"]})
-    return registry.reg_file(list(extra_keys) + [("HKEY_CURRENT_USER\\" + facts.KEY, values)])
+    return values
+
+
+def game_registry(extra_keys=()):
+    """A regedit file with the game's key."""
+    return registry.reg_file(list(extra_keys) + [("HKEY_CURRENT_USER\\" + facts.KEY,
+                                                   game_values())])
 
 
 def lay_down(host_path):
@@ -184,6 +197,87 @@ def bench_memory(args, install, payloads, answers_path, work):
             "above_bytes": peak - image - largest, "above_goal_bytes": MEMORY_GOAL}
 
 
+# ---- registry size --------------------------------------------------------
+
+def wine_escaped(text):
+    """A name or string as Wine's user.reg writes it: each UTF-16 unit above 127 as \\x%04x."""
+    text = text.replace("\\", "\\\\").replace('"', '\\"')
+    units = text.encode("utf-16-le")
+    return "".join(chr(u) if u < 128 else "\\x%04x" % u
+                   for u in (int.from_bytes(units[i:i + 2], "little")
+                             for i in range(0, len(units), 2)))
+
+
+def wine_user_reg(keys, values_in_game_key=0):
+    """A Wine user.reg: `keys` filler keys of two values each before the game's key."""
+    lines = ["WINE REGISTRY Version 2", ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000",
+             "", "#arch=win32", ""]
+    for k in range(keys):
+        lines += [f"[Software\\\\Filler{k // 1000:03d}\\\\Key{k:06d}] 1700000000",
+                  f"#time=1d{k:014x}", f'"Name"="value {k}"', '"Count"=dword:%08x' % k, ""]
+    lines.append(f"[{wine_escaped(facts.KEY)}] 1700000000")
+    for name, text in game_values().items():
+        lines.append(("@" if name == "" else f'"{wine_escaped(name)}"') + f'="{wine_escaped(text)}"')
+    lines += [f'"Extra{v:06d}"="x{v}"' for v in range(values_in_game_key)]
+    return ("\n".join(lines) + "\n").encode("ascii")
+
+
+def export_reg(keys):
+    """A regedit export (UTF-16) of `keys` filler keys and the game's key."""
+    filler = [(f"HKEY_CURRENT_USER\\Software\\Filler{k // 1000:03d}\\Key{k:06d}",
+               {"Name": f"value {k}"}) for k in range(keys)]
+    return registry.reg_file(filler + [("HKEY_CURRENT_USER\\" + facts.KEY, game_values())])
+
+
+def until_question(program, env):
+    """Seconds from the program's start to its question, which it is then answered No."""
+    started = time.perf_counter()
+    child = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
+    seen = b""
+    while b"(y/n)? " not in seen:
+        chunk = child.stdout.read1(65536)
+        if not chunk:
+            child.wait()
+            raise RuntimeError(f"{program} ended without asking (exit {child.returncode})")
+        seen += chunk
+    elapsed = time.perf_counter() - started
+    child.stdin.write(b"n\n")
+    child.stdin.close()
+    child.stdout.read()
+    if child.wait() != facts.LINUX_EXIT_CODES["answered_no"]:
+        raise RuntimeError(f"{program} answered No exited {child.returncode}")
+    return elapsed
+
+
+def bench_registry(args, install):
+    cases = [("user.reg, 10,000 keys", wine_user_reg(10_000)),
+             ("user.reg, 100,000 keys", wine_user_reg(100_000)),
+             ("user.reg, 100,000 values in a key", wine_user_reg(0, 100_000)),
+             ("export, 100,000 keys", export_reg(100_000))]
+    figures = {"runs": args.registry_runs, "cases": []}
+    path = install.env["PLOVIK_REGISTRY"]
+    with open(path, "rb") as f:
+        kept = f.read()
+    try:
+        for name, data in cases:
+            with open(path, "wb") as f:
+                f.write(data)
+            seconds = [until_question(args.program, install.env)
+                       for _ in range(args.registry_runs)]
+            figures["cases"].append({"name": name, "bytes": len(data),
+                                     "median_s": statistics.median(seconds),
+                                     "seconds": seconds})
+    finally:
+        with open(path, "wb") as f:
+            f.write(kept)
+    medians = [case["median_s"] for case in figures["cases"]]
+    figures["growth"] = medians[1] / medians[0]
+    figures["slowest_100k_s"] = max(medians[1:])
+    figures["question_goal_s"] = QUESTION_GOAL_S
+    figures["growth_goal"] = GROWTH_GOAL
+    return figures
+
+
 # ---- Wine -----------------------------------------------------------------
 
 def bench_wine(args, work):
@@ -232,7 +326,7 @@ def verdict(met, short):
     return "not judged" if short else ("yes" if met else "NO")
 
 
-def print_table(linux, memory, wine, short):
+def print_table(linux, memory, registry_size, wine, short):
     rows = [
         ("Linux full update, %d pairs" % linux["pairs"],
          "%.1f ms" % (linux["program_wall_median_s"] * 1e3),
@@ -249,6 +343,19 @@ def print_table(linux, memory, wine, short):
          "above by %.2f MiB" % (memory["above_bytes"] / 2**20), "<= 1.00 MiB above",
          verdict(memory["above_bytes"] <= MEMORY_GOAL, short)),
     ]
+    for index, case in enumerate(registry_size["cases"]):
+        goal, met = "", ""
+        if index == 0:
+            goal = "100,000 x%.1f" % registry_size["growth"]
+            met = "<= %d: %s" % (GROWTH_GOAL, verdict(registry_size["growth"] <= GROWTH_GOAL,
+                                                      short))
+        else:
+            goal = "<= %.1f s" % QUESTION_GOAL_S
+            met = verdict(case["median_s"] <= QUESTION_GOAL_S, short)
+        rows.append(("To the question: " + case["name"].split(",")[0],
+                     "%.0f ms" % (case["median_s"] * 1e3),
+                     case["name"].split(", ")[1], "%.1f MiB" % (case["bytes"] / 2**20), goal,
+                     met))
     if wine:
         rows.append(("Wine full update, median of %d" % wine["runs"],
                      "%.0f ms" % (wine["updater_median_s"] * 1e3),
@@ -270,11 +377,13 @@ def main():
         parser.add_argument("--" + option, required=True)
     parser.add_argument("--runs", type=int, default=25, help="pairs of Linux runs")
     parser.add_argument("--wine-runs", type=int, default=5)
+    parser.add_argument("--registry-runs", type=int, default=3,
+                        help="runs to the question for each registry size")
     parser.add_argument("--short", action="store_true",
                         help="each measure once, no warm-up, no figure judged")
     args = parser.parse_args()
     if args.short:
-        args.runs, args.wine_runs = 1, 1
+        args.runs, args.wine_runs, args.registry_runs = 1, 1, 1
     os.makedirs(args.work, exist_ok=True)
     payloads = payload_files(args.payloads)
 
@@ -286,13 +395,15 @@ def main():
             f.write(b"y\n")
         linux = bench_linux(args, install, payloads, answers_path)
         memory = bench_memory(args, install, payloads, answers_path, linux_dir)
+        registry_size = bench_registry(args, install)
     finally:
         shutil.rmtree(linux_dir)
     wine = bench_wine(args, args.work)
 
-    print_table(linux, memory, wine, args.short)
+    print_table(linux, memory, registry_size, wine, args.short)
     with open(args.out, "w") as f:
-        json.dump({"short": args.short, "linux": linux, "memory": memory, "wine": wine}, f,
+        json.dump({"short": args.short, "linux": linux, "memory": memory,
+                   "registry_size": registry_size, "wine": wine}, f,
                   indent=2)
     print(f"figures written to {args.out}")
     return 0

@@ -1,7 +1,9 @@
 /* The floor under the Linux program's full update: what any program must do
- * for it. Reads each payload file (warm in the page cache), writes it whole
- * into a new file opened with O_DSYNC, as the program's write-through
- * opening does, and sets its last-write time.
+ * for it, done the cheapest honest way. Maps each payload file (warm in the
+ * page cache; no buffer of ours to fill) and writes it in one write into a
+ * new file opened with O_DSYNC, as the program's write-through opening
+ * does, then sets its last-write time. (copy_file_range into an O_DSYNC
+ * file took twice as long here: it syncs chunk by chunk.)
  *
  *   raw_update PAYLOAD_DIR GAME_DIR (FILE SIZE TARGET STAMP)...
  *
@@ -14,6 +16,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,28 +45,37 @@ static int parse_row(char** fields, struct row* row) {
   return 0;
 }
 
+/* Writes the `size` bytes of `in` to `out` in one write, from the payload
+ * file mapped: 0, or -1 on failure. */
+static int copy_bytes(int in, int out, size_t size) {
+  void* data = mmap(NULL, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, in, 0);
+  if (data == MAP_FAILED) return -1;
+  ssize_t put = write(out, data, size);
+  munmap(data, size);
+  return put == (ssize_t)size ? 0 : -1;
+}
+
 static int copy_row(const char* payload_dir, const char* game_dir, const struct row* row) {
   char path[4096];
   snprintf(path, sizeof path, "%s/%s", payload_dir, row->payload);
   int in = open(path, O_RDONLY);
   if (in < 0) return perror(path), -1;
-  char* data = malloc(row->size);
-  ssize_t got = data != NULL ? read(in, data, row->size) : -1;
-  close(in);
-  if (got < 0 || (size_t)got != row->size) {
+  struct stat st;
+  if (fstat(in, &st) != 0 || (size_t)st.st_size != row->size) {
     fprintf(stderr, "%s: not %zu bytes\n", path, row->size);
-    return free(data), -1;
+    return close(in), -1;
   }
   snprintf(path, sizeof path, "%s/%s", game_dir, row->target);
   int out = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_DSYNC, 0644);
-  if (out < 0) return perror(path), free(data), -1;
-  ssize_t put = write(out, data, row->size);
+  if (out < 0) return perror(path), close(in), -1;
+  int copied = copy_bytes(in, out, row->size);
+  close(in);
   /* Only the last-write time, as the program sets it. */
   const struct timespec times[2] = {{0, UTIME_OMIT}, {row->stamp, 0}};
   int stamped = futimens(out, times);
   close(out);
-  free(data);
-  return put == got && stamped == 0 ? 0 : -1;
+  if (copied != 0) fprintf(stderr, "%s: cannot be written\n", path);
+  return copied == 0 && stamped == 0 ? 0 : -1;
 }
 
 int main(int argc, char** argv) {

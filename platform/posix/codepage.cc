@@ -41,13 +41,30 @@ bool Convert(const char* to, const char* from, const std::string& in, std::strin
   return true;
 }
 
+// Code page 932 keeps ASCII as it is, as UTF-8 does: most names and values
+// need no converter, and a large registry file is read without one per name.
+bool IsAscii(const std::string& s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Cp932ToUtf8(const std::string& in, std::string* out) {
+  if (IsAscii(in)) {
+    *out = in;
+    return true;
+  }
   return Convert("UTF-8", "CP932", in, out);
 }
 
 bool Utf8ToCp932(const std::string& in, std::string* out) {
+  if (IsAscii(in)) {
+    *out = in;
+    return true;
+  }
   return Convert("CP932", "UTF-8", in, out);
 }
 
@@ -92,6 +109,75 @@ bool Utf8ToCp932OrQuestionMarks(const std::string& in, std::string* out) {
     }
   }
   return false;
+}
+
+size_t Utf16LeToUtf8Replacing(const std::string& in, std::string* out) {
+  out->clear();
+  size_t replaced = 0;
+  const auto unit = [&in](size_t i) -> uint32_t {
+    return static_cast<unsigned char>(in[i]) | static_cast<unsigned char>(in[i + 1]) << 8;
+  };
+  for (size_t i = 0; i + 1 < in.size(); i += 2) {
+    uint32_t cp = unit(i);
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 3 < in.size() && unit(i + 2) >= 0xDC00 &&
+        unit(i + 2) < 0xE000) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+      i += 2;
+    } else if (cp >= 0xD800 && cp < 0xE000) {
+      out->append(kReplacement);
+      ++replaced;
+      continue;
+    }
+    AppendUtf8(cp, out);
+  }
+  return replaced;
+}
+
+size_t Utf8Replacing(const std::string& in, std::string* out) {
+  out->clear();
+  size_t replaced = 0;
+  for (size_t i = 0; i < in.size();) {
+    const size_t start = i;
+    uint32_t cp;
+    if (DecodeUtf8(in, &i, &cp)) {
+      out->append(in, start, i - start);
+    } else {
+      out->append(kReplacement);
+      ++replaced;
+      ++i;
+    }
+  }
+  return replaced;
+}
+
+size_t Cp932ToUtf8Replacing(const std::string& in, std::string* out) {
+  if (Cp932ToUtf8(in, out)) return 0;
+  // One converter for the whole text, stepping over each byte it refuses.
+  out->clear();
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    for (size_t i = 0; i < in.size(); ++i) out->append(kReplacement);
+    return in.size();
+  }
+  size_t replaced = 0;
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = in.size();
+  char buffer[4096];
+  while (srcLeft > 0) {
+    char* dst = buffer;
+    size_t dstLeft = sizeof buffer;
+    const size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    out->append(buffer, sizeof buffer - dstLeft);
+    if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+      out->append(kReplacement);
+      ++replaced;
+      ++src;
+      --srcLeft;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  iconv_close(cd);
+  return replaced;
 }
 
 bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }

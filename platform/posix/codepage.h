@@ -20,6 +20,15 @@ bool Utf16LeToUtf8(const std::string& in, std::string* out);
 // becomes '?'. False when one did.
 bool Utf8ToCp932OrQuestionMarks(const std::string& in, std::string* out);
 
+// Text brought to UTF-8 as Wine's regedit reads a file, whatever it holds:
+// each lone UTF-16 surrogate and each byte that starts no character becomes
+// U+FFFD (kReplacement); an odd last byte of UTF-16 is dropped. They return
+// how many were replaced.
+constexpr char kReplacement[] = "\xEF\xBF\xBD";
+size_t Utf16LeToUtf8Replacing(const std::string& in, std::string* out);
+size_t Utf8Replacing(const std::string& in, std::string* out);
+size_t Cp932ToUtf8Replacing(const std::string& in, std::string* out);
+
 // True when `c` starts a two-byte character in code page 932.
 bool IsCp932Lead(unsigned char c);
 

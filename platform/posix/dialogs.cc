@@ -8,15 +8,19 @@
 //   (y/n)?
 //
 // An answer is y, yes, n or no in any letter case (はい, いいえ), with blanks
-// around it allowed; anything else is asked again, a few times, and then
-// taken as No, as is the end of input. A line is read whole but only its
+// around it allowed; anything else (ok and cancel too) is asked again, a few
+// times, and then taken as No, as is the end of input. An OK/Cancel box
+// takes the same answers: Yes is OK, No is Cancel. A line is read whole but only its
 // start is kept, so a long one costs no more than its reading.
 //
 // A question answered Yes starts what it allows: the program's writes,
 // which take well under a second and which an interrupted run would leave
-// cut short. SIGINT, SIGTERM and SIGHUP are therefore held from that answer
-// until the next box that asks nothing (the outcome) has been shown; then
-// they take effect, as they asked.
+// cut short. Every signal that would end the process from outside (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGPIPE, SIGALRM, ...) is therefore
+// held from that answer until the next box that asks nothing (the outcome)
+// has been shown; then it takes effect, as it asked. SIGXFSZ, which a write
+// past the file-size limit raises, is ignored meanwhile: that write fails,
+// and the outcome says so.
 #include <signal.h>
 #include <unistd.h>
 
@@ -38,6 +42,7 @@ struct Dialogs {
   platform::ShownBox last;
   bool holding = false;
   sigset_t before;
+  struct sigaction fileSizeBefore;
   std::string pending;  // read from a pipe past the last answer
 };
 
@@ -49,12 +54,21 @@ Dialogs& State() {
 void HoldSignals() {
   Dialogs& state = State();
   if (state.holding) return;
+  // All but the faults of the program's own (which cannot wait), the
+  // signals that by default end nothing, and SIGXFSZ: a held signal that is
+  // ignored still waits, and would end the process when let go.
   sigset_t held;
-  sigemptyset(&held);
-  sigaddset(&held, SIGINT);
-  sigaddset(&held, SIGTERM);
-  sigaddset(&held, SIGHUP);
+  sigfillset(&held);
+  for (int kept : {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS, SIGCHLD, SIGCONT,
+                   SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH, SIGXFSZ}) {
+    sigdelset(&held, kept);
+  }
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  if (sigaction(SIGXFSZ, &ignore, &state.fileSizeBefore) != 0) return;
   state.holding = sigprocmask(SIG_BLOCK, &held, &state.before) == 0;
+  if (!state.holding) sigaction(SIGXFSZ, &state.fileSizeBefore, nullptr);
 }
 
 // Text for the terminal; bytes that do not decode become '?'.
@@ -116,13 +130,14 @@ Answer Understand(std::string s) {
   for (char& c : s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  if (s == "y" || s == "yes" || s == "ok" || s == "はい") return Answer::Yes;
-  if (s == "n" || s == "no" || s == "cancel" || s == "いいえ") return Answer::No;
+  if (s == "y" || s == "yes" || s == "はい") return Answer::Yes;
+  if (s == "n" || s == "no" || s == "いいえ") return Answer::No;
   return Answer::Unclear;
 }
 
 // Asks until a clear answer, a few times at most; No when none comes.
-Answer Ask(const char* prompt, const char* choices) {
+Answer Ask() {
+  const char* prompt = "(y/n)? ";
   for (int ask = 0; ask < kAsks; ++ask) {
     std::fputs(prompt, stdout);
     std::fflush(stdout);
@@ -133,7 +148,7 @@ Answer Ask(const char* prompt, const char* choices) {
     }
     const Answer answer = Understand(line);
     if (answer != Answer::Unclear) return answer;
-    std::printf("Please answer %s.\n", choices);
+    std::puts("Please answer y (yes) or n (no).");
   }
   return Answer::No;
 }
@@ -141,12 +156,11 @@ Answer Ask(const char* prompt, const char* choices) {
 int Result(UINT style) {
   const UINT buttons = style & 0xF;
   const bool yesNo = buttons == MB_YESNO;
-  const char* prompt = yesNo ? "(y/n)? " : "(ok/cancel)? ";
   if (State().answerYes) {
-    std::printf("%s%s\n", prompt, yesNo ? "y" : "ok");
+    std::puts("(y/n)? y");
     return yesNo ? IDYES : IDOK;
   }
-  const bool yes = Ask(prompt, yesNo ? "y (yes) or n (no)" : "ok or cancel") == Answer::Yes;
+  const bool yes = Ask() == Answer::Yes;
   if (yesNo) return yes ? IDYES : IDNO;
   return yes ? IDOK : IDCANCEL;
 }
@@ -166,6 +180,7 @@ void ReleaseHeldSignals() {
   Dialogs& state = State();
   if (!state.holding) return;
   state.holding = false;
+  sigaction(SIGXFSZ, &state.fileSizeBefore, nullptr);
   sigprocmask(SIG_SETMASK, &state.before, nullptr);
 }
 

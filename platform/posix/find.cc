@@ -83,7 +83,7 @@ std::vector<std::pair<std::string, std::string>> Matches(const std::string& dir,
 
 HANDLE WINAPI FindFirstFileA(LPCSTR path, LPWIN32_FIND_DATAA data) {
   std::string host;
-  if (!data || !platform::internal::ToHostPath(path, &host)) return INVALID_HANDLE_VALUE;
+  if (!data || !platform::internal::ToHostPath(path, &host, true)) return INVALID_HANDLE_VALUE;
   const size_t slash = host.rfind('/');
   const std::string dir = slash == std::string::npos ? "./" : host.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);

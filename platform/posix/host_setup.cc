@@ -3,11 +3,16 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "regedit_export.h"
 #include "wine_registry_file.h"
@@ -75,6 +80,45 @@ bool ReadRegistryFile(const RegistrySource& source, std::string* bytes, std::str
   close(fd);
   return ok;
 }
+
+// While it lives, says once on stderr what is being read if that takes
+// longer than a second, so that a large registry is not taken for a hang.
+class SlowReadNotice {
+ public:
+  explicit SlowReadNotice(const std::string& what)
+      : line_(std::string(program_invocation_short_name) + ": reading " + what + "\n") {
+    started_ = pthread_create(&thread_, nullptr, &SlowReadNotice::Run, this) == 0;
+  }
+  ~SlowReadNotice() {
+    if (!started_) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    finished_.notify_one();
+    pthread_join(thread_, nullptr);
+  }
+  SlowReadNotice(const SlowReadNotice&) = delete;
+  SlowReadNotice& operator=(const SlowReadNotice&) = delete;
+
+ private:
+  static void* Run(void* self) {
+    auto* notice = static_cast<SlowReadNotice*>(self);
+    std::unique_lock<std::mutex> lock(notice->mutex_);
+    if (!notice->finished_.wait_for(lock, std::chrono::seconds(1),
+                                    [notice] { return notice->done_; })) {
+      std::fputs(notice->line_.c_str(), stderr);
+    }
+    return nullptr;
+  }
+
+  const std::string line_;
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool done_ = false;
+  bool started_ = false;
+  pthread_t thread_;
+};
 
 std::string Describe(const RegistrySource& source) {
   return source.variable + ": " + source.file + ": ";
@@ -164,6 +208,7 @@ bool LoadRegistry(RegistryKeys* keys, std::string* problem) {
     *problem = "WINEPREFIX: " + prefix + ": is no directory, so no Wine prefix";
     return false;
   }
+  SlowReadNotice notice("the registry, " + source.variable + ": " + source.file);
   if (!ReadRegistryFile(source, &bytes, &why)) {
     *problem = Describe(source) + why;
     return false;

@@ -4,8 +4,15 @@
 // belongs to the character: it is no separator.
 //
 // Only mapped drives lead anywhere on the host, as under Wine: a path on a
-// drive with no mapping and a UNC or device path ("\\server\share",
-// "\\.\", "\\?\") are not found, and ".." stops at the drive's root. The
+// drive with no mapping and a UNC path ("\\server\share") are not found,
+// and ".." stops at the drive's root. A device path leads where its drive
+// does: "\\.\X:\..." (or with '/') is made whole like any path, but ".."
+// above X: leaves the drive and finds nothing; "\\?\X:\..." is taken as
+// it stands, so '/', "." and ".." in it and a trailing dot or space name
+// nothing. A name holding a character Win32 forbids (<>"|?* and the
+// control characters) names nothing either, though the host may have it;
+// only the last name of a search may hold '*' and '?'. Wine lets ':' pass
+// (it keeps no streams), and so does the layer. The
 // current directory is the host's, on the drive whose directory holds it
 // (the deepest such directory; of drives sharing it, the first letter). A
 // rooted path ("\Games") lies on that drive, or on C: when the current
@@ -18,6 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <vector>
 
 #include "case_fold.h"
@@ -31,6 +39,18 @@ namespace {
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Whether `name` holds a character no Win32 name may hold; '*' and '?' are
+// let through where `pattern` is set.
+bool HasForbiddenCharacter(const std::string& name, bool pattern) {
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>\"|", c) != nullptr ||
+        (!pattern && (c == '*' || c == '?'))) {
+      return true;
+    }
+  }
+  return false;
+}
 
 char Upper(char c) { return static_cast<char>(c & ~0x20); }
 
@@ -46,15 +66,20 @@ std::string Trimmed(std::string name, bool last) {
 }
 
 // Adds the components of `path` after `from` to `parts`: "." dropped, ".."
-// taking away the one before it (never more than there are). False when a
-// trimmed name reads "." or "..", which no file bears.
-bool AddComponents(const std::string& path, size_t from, std::vector<std::string>* parts) {
+// taking away the one before it (never more than there are, or, unless
+// `rootStops`, false when there is none). False when a name holds a
+// forbidden character (see `pattern` above) or a trimmed name reads "." or
+// "..", which no file bears.
+bool AddComponents(const std::string& path, size_t from, bool rootStops, bool pattern,
+                   std::vector<std::string>* parts) {
   size_t start = from;
   while (start <= path.size()) {
     size_t end = start;
     while (end < path.size() && !IsSeparator(path[end])) ++end;
     const std::string part = path.substr(start, end - start);
+    if (HasForbiddenCharacter(part, pattern && end == path.size())) return false;
     if (part == "..") {
+      if (parts->empty() && !rootStops) return false;
       if (!parts->empty()) parts->pop_back();
     } else if (part != ".") {
       const std::string name = Trimmed(part, end == path.size());
@@ -121,16 +146,61 @@ bool FindCurrentDirectory(CurrentDirectory* current) {
   }
 }
 
+// The host path of `parts` below `root`, each name as the host spells it;
+// with a closing '/' when `path` ends in a separator.
+std::string Joined(const DriveRoot& root, const std::vector<std::string>& parts,
+                   const std::string& path) {
+  std::string result = root.host;
+  for (const std::string& part : parts) result += "/" + MatchingEntry(result, part);
+  const bool trailingSeparator = IsSeparator(path.back()) && !parts.empty();
+  if (parts.empty() || trailingSeparator) result += "/";
+  return result;
+}
+
+// A device path, "\\?\X:\..." or "\\.\X:\..." (path[3] is past the
+// prefix); false when it names no directory or file of a mapped drive.
+bool DevicePathToHost(const std::string& path, bool pattern, std::string* host) {
+  const bool verbatim = path.compare(0, 4, "\\\\?\\") == 0;
+  if (path.size() < 7 || !IsDriveLetter(path[4]) || path[5] != ':' ||
+      !(verbatim ? path[6] == '\\' : IsSeparator(path[6]))) {
+    return false;  // a volume ("\\.\C:") or another device
+  }
+  DriveRoot root;
+  if (!FindDriveRoot(Upper(path[4]), &root)) return false;
+  std::vector<std::string> parts;
+  if (!verbatim) {
+    if (!AddComponents(path, 7, false, pattern, &parts)) return false;
+  } else {
+    for (size_t start = 7; start < path.size();) {
+      size_t end = path.find('\\', start);
+      if (end == std::string::npos) end = path.size();
+      const std::string part = path.substr(start, end - start);
+      if (part == "." || part == ".." || part.find('/') != std::string::npos ||
+          HasForbiddenCharacter(part, pattern && end == path.size())) {
+        return false;
+      }
+      if (!part.empty()) parts.push_back(part);
+      start = end + 1;
+    }
+  }
+  *host = Joined(root, parts, path);
+  return true;
+}
+
 }  // namespace
 
-bool ToHostPath(const char* win32Path, std::string* host) {
+bool ToHostPath(const char* win32Path, std::string* host, bool pattern) {
   if (!win32Path || !*win32Path) return false;
   std::string path;
   if (!Cp932ToUtf8(win32Path, &path)) return false;
+  if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) &&
+      (path[2] == '.' || path[2] == '?') && IsSeparator(path[3])) {
+    return DevicePathToHost(path, pattern, host);
+  }
   const bool hasDrive = path.size() >= 2 && path[1] == ':' && IsDriveLetter(path[0]);
   const size_t rest = hasDrive ? 2 : 0;
   const bool rooted = rest < path.size() && IsSeparator(path[rest]);
-  // UNC paths and device paths ("\\.\", "\\?\") lead to no directory here.
+  // UNC paths lead to no directory here.
   if (!hasDrive && rooted && path.size() >= 2 && IsSeparator(path[1])) return false;
 
   // Only a path without its drive or its root depends on the current directory.
@@ -146,12 +216,8 @@ bool ToHostPath(const char* win32Path, std::string* host) {
   }
   DriveRoot root;
   if (!FindDriveRoot(drive, &root)) return false;
-  if (!AddComponents(path, rest, &parts)) return false;
-  std::string result = root.host;
-  for (const std::string& part : parts) result += "/" + MatchingEntry(result, part);
-  const bool trailingSeparator = IsSeparator(path.back()) && !parts.empty();
-  if (parts.empty() || trailingSeparator) result += "/";
-  *host = std::move(result);
+  if (!AddComponents(path, rest, true, pattern, &parts)) return false;
+  *host = Joined(root, parts, path);
   return true;
 }
 

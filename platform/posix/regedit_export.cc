@@ -24,21 +24,24 @@ bool HasWordAt(const std::string& s, size_t at, const std::string& word) {
   return true;
 }
 
-// The file's bytes as UTF-8 text; false when they do not decode.
-bool Decode(const std::string& bytes, std::string* text) {
+// The file's bytes as UTF-8 text, with what does not decode replaced (see
+// codepage.h): only a value the program reads must be whole.
+std::string Decode(const std::string& bytes) {
+  std::string text;
   if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
-    return Utf16LeToUtf8(bytes.substr(2), text);
+    Utf16LeToUtf8Replacing(bytes.substr(2), &text);
+    return text;
   }
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    *text = bytes.substr(3);
-    return IsValidUtf8(*text);
+    Utf8Replacing(bytes.substr(3), &text);
+    return text;
   }
-  // Japanese text in code page 932 is almost never valid UTF-8.
-  if (IsValidUtf8(bytes)) {
-    *text = bytes;
-    return true;
-  }
-  return Cp932ToUtf8(bytes, text);
+  // Japanese text in code page 932 is almost never valid UTF-8. Of two
+  // broken readings, the one with fewer bytes replaced.
+  std::string utf8;
+  const size_t notUtf8 = Utf8Replacing(bytes, &utf8);
+  if (notUtf8 == 0) return utf8;
+  return Cp932ToUtf8Replacing(bytes, &text) <= notUtf8 ? text : utf8;
 }
 
 void SkipBlanks(const std::string& s, size_t* i) {
@@ -85,10 +88,11 @@ bool ParseHexBytes(const std::vector<std::string>& lines, size_t* line, size_t a
 }
 
 // Text for the ANSI functions; marks the value when the code page lacks a
-// character of it.
+// character of it, or when some of its bytes did not decode.
 std::string ToAnsi(const std::string& utf8, RegistryValue* value) {
   std::string ansi;
   if (!Utf8ToCp932OrQuestionMarks(utf8, &ansi)) value->representable = false;
+  if (utf8.find(kReplacement) != std::string::npos) value->undecodable = true;
   return ansi;
 }
 
@@ -142,8 +146,9 @@ bool ParseData(const std::vector<std::string>& lines, size_t* line, size_t i, in
     if (!ParseHexBytes(lines, line, close + 2, &value->data)) return false;
     // Version 5 writes string types as UTF-16LE; the ANSI API reads them in
     // code page 932.
-    std::string utf8;
-    if (version == 5 && IsStringType(value->type) && Utf16LeToUtf8(value->data, &utf8)) {
+    if (version == 5 && IsStringType(value->type)) {
+      std::string utf8;
+      Utf16LeToUtf8Replacing(value->data, &utf8);
       value->data = ToAnsi(utf8, value);
     }
     return true;
@@ -176,9 +181,7 @@ bool SectionPath(const std::string& name, std::string* path) {
 bool ParseRegeditExport(const std::string& bytes, RegistryKeys* keys, std::string* problem) {
   keys->clear();
   problem->clear();
-  std::string text;
-  const bool decoded = Decode(bytes, &text);
-  const std::vector<std::string> lines = SplitLines(decoded ? text : bytes);
+  const std::vector<std::string> lines = SplitLines(Decode(bytes));
   size_t line = 0;
   while (line < lines.size() && lines[line].find_first_not_of(" \t") == std::string::npos) ++line;
   if (line == lines.size()) return false;
@@ -190,17 +193,13 @@ bool ParseRegeditExport(const std::string& bytes, RegistryKeys* keys, std::strin
   } else {
     return false;
   }
-  if (!decoded) {
-    *problem = "holds bytes that are neither UTF-8 nor code page 932";
-    return false;
-  }
   // The first malformed line is reported; like regedit, reading goes on.
   auto malformed = [&](const char* what) {
     if (problem->empty()) *problem = AtLine(line, what);
   };
-  size_t current = 0;      // the index of the key values go to
-  bool inKey = false;      // a key of HKEY_CURRENT_USER takes values
-  bool otherRoot = false;  // values of keys outside it are skipped
+  RegistryKey* current = nullptr;  // the key values go to
+  bool inKey = false;              // a key of HKEY_CURRENT_USER takes values
+  bool otherRoot = false;          // values of keys outside it are skipped
   for (++line; line < lines.size(); ++line) {
     const std::string& s = lines[line];
     size_t i = 0;
@@ -226,7 +225,7 @@ bool ParseRegeditExport(const std::string& bytes, RegistryKeys* keys, std::strin
         otherRoot = true;  // a removal takes no values
         continue;
       }
-      current = static_cast<size_t>(FindOrAddKey(keys, path) - keys->data());
+      current = FindOrAddKey(keys, path);
       inKey = true;
       continue;
     }
@@ -262,11 +261,10 @@ bool ParseRegeditExport(const std::string& bytes, RegistryKeys* keys, std::strin
       if (problem->empty()) *problem = AtLine(first, why);
       continue;
     }
-    RegistryKey* key = &(*keys)[current];
     if (erase) {
-      RemoveValue(key, value.name);
+      RemoveValue(current, value.name);
     } else {
-      *FindOrAddValue(key, value.name) = std::move(value);
+      *FindOrAddValue(current, value.name) = std::move(value);
     }
   }
   return true;

@@ -11,11 +11,11 @@ namespace internal {
 
 // Parses an export file's bytes (UTF-16LE or UTF-8 with a byte-order mark,
 // UTF-8, or code page 932). Keys of other roots are skipped. False when the
-// bytes are not a registry export (`problem` empty) or do not decode
-// (`problem` says so). A malformed line is skipped and the first one is
-// described in `problem` ("line 7: unterminated string"). Text that code
-// page 932 cannot write is no error here: such a value is marked (see
-// RegistryValue), and only a value the program reads must be representable.
+// bytes are not a registry export. A malformed line is skipped and the
+// first one is described in `problem` ("line 7: unterminated string").
+// Bytes that do not decode and text that code page 932 cannot write are no
+// error here: such a value is marked (see RegistryValue), and only a value
+// the program reads must be representable.
 bool ParseRegeditExport(const std::string& bytes, RegistryKeys* keys, std::string* problem);
 
 }  // namespace internal

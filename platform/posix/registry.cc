@@ -29,15 +29,11 @@ bool LoadKey(const std::string& path, std::vector<RegistryValue>* values) {
   values->clear();
   platform::internal::RegistryKeys fresh;
   const platform::internal::RegistryKeys& keys = platform::internal::CurrentRegistry(&fresh);
-  bool exists = path.empty();
-  for (const RegistryKey& key : keys) {
-    if (platform::internal::EqualNoCase(key.path, path)) {
-      *values = key.values;
-      return true;
-    }
-    if (platform::internal::IsAtOrBelow(key.path, path)) exists = true;
+  if (const RegistryKey* key = platform::internal::FindKey(keys, path)) {
+    *values = key->values;
+    return true;
   }
-  return exists;
+  return platform::internal::HasKeyAtOrBelow(keys, path);
 }
 
 bool IsPredefined(HKEY key) {

@@ -1,5 +1,7 @@
 #include "registry_model.h"
 
+#include <iterator>
+
 #include "codepage.h"
 
 namespace platform {
@@ -34,6 +36,12 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && MatchPrefix(a, b) == a.size();
 }
 
+std::string FoldName(const std::string& name) {
+  std::string folded = name;
+  for (size_t i = 0; i < folded.size(); i += CharLength(name, i)) folded[i] = Lower(folded[i]);
+  return folded;
+}
+
 bool IsAtOrBelow(const std::string& path, const std::string& key) {
   if (key.empty()) return true;
   const size_t n = MatchPrefix(path, key);
@@ -41,35 +49,79 @@ bool IsAtOrBelow(const std::string& path, const std::string& key) {
 }
 
 RegistryKey* FindOrAddKey(RegistryKeys* keys, const std::string& path) {
-  for (RegistryKey& key : *keys) {
-    if (EqualNoCase(key.path, path)) return &key;
+  std::string folded = FoldName(path);
+  auto& map = keys->byName_;
+  auto& last = keys->last_;
+  if (last != map.end() && last->first == folded) return &last->second;
+  const auto next = last == map.end() ? map.end() : std::next(last);
+  if (last != map.end() && last->first < folded && (next == map.end() || folded < next->first)) {
+    last = map.emplace_hint(next, std::move(folded), RegistryKey{});
+    last->second.path = path;
+    return &last->second;
   }
-  keys->push_back(RegistryKey{path, {}});
-  return &keys->back();
+  const auto placed = map.emplace(std::move(folded), RegistryKey{});
+  if (placed.second) placed.first->second.path = path;
+  last = placed.first;
+  return &last->second;
+}
+
+const RegistryKey* FindKey(const RegistryKeys& keys, const std::string& path) {
+  const auto found = keys.byName_.find(FoldName(path));
+  return found == keys.byName_.end() ? nullptr : &found->second;
+}
+
+// Keys below `path` fold to its folded path, a '\' and more, so they sort
+// between that and the folded path with ']' (the next byte) after it. Of
+// those, a few may not lie below it (a '\' ending a double-byte character).
+bool HasKeyAtOrBelow(const RegistryKeys& keys, const std::string& path) {
+  if (path.empty()) return true;
+  const std::string folded = FoldName(path);
+  if (keys.byName_.count(folded)) return true;
+  const auto last = keys.byName_.lower_bound(folded + ']');
+  for (auto it = keys.byName_.lower_bound(folded + '\\'); it != last; ++it) {
+    if (IsAtOrBelow(it->second.path, path)) return true;
+  }
+  return false;
 }
 
 void RemoveKeyTree(RegistryKeys* keys, const std::string& path) {
-  for (size_t k = keys->size(); k-- > 0;) {
-    if (IsAtOrBelow((*keys)[k].path, path)) keys->erase(keys->begin() + static_cast<long>(k));
+  if (path.empty()) {
+    keys->clear();
+    return;
+  }
+  keys->last_ = keys->byName_.end();
+  const std::string folded = FoldName(path);
+  keys->byName_.erase(folded);
+  const auto last = keys->byName_.lower_bound(folded + ']');
+  for (auto it = keys->byName_.lower_bound(folded + '\\'); it != last;) {
+    it = IsAtOrBelow(it->second.path, path) ? keys->byName_.erase(it) : std::next(it);
   }
 }
 
 RegistryValue* FindOrAddValue(RegistryKey* key, const std::string& name) {
-  for (RegistryValue& value : key->values) {
-    if (EqualNoCase(value.name, name)) return &value;
-  }
+  const auto placed = key->places.emplace(FoldName(name), key->values.size());
+  if (!placed.second) return &key->values[placed.first->second];
   key->values.emplace_back();
   key->values.back().name = name;
   return &key->values.back();
 }
 
+const RegistryValue* FindValue(const RegistryKey& key, const std::string& name) {
+  const auto found = key.places.find(FoldName(name));
+  return found == key.places.end() ? nullptr : &key.values[found->second];
+}
+
+// The last value takes the removed one's place.
 void RemoveValue(RegistryKey* key, const std::string& name) {
-  for (auto it = key->values.begin(); it != key->values.end(); ++it) {
-    if (EqualNoCase(it->name, name)) {
-      key->values.erase(it);
-      return;
-    }
+  const auto found = key->places.find(FoldName(name));
+  if (found == key->places.end()) return;
+  const size_t place = found->second;
+  key->places.erase(found);
+  if (place + 1 != key->values.size()) {
+    key->values[place] = std::move(key->values.back());
+    key->places[FoldName(key->values[place].name)] = place;
   }
+  key->values.pop_back();
 }
 
 bool IsStringType(DWORD type) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/win32.h"
@@ -17,30 +19,93 @@ struct RegistryValue {
   DWORD type = REG_NONE;
   std::string data;  // REG_SZ data includes its terminating zero
   // Where the value was read (1-based), and whether its text had a form in
-  // code page 932; where it had none, the data holds '?' in its place.
+  // code page 932; where it had none, the data holds '?' in its place. A
+  // value whose bytes did not decode (a lone surrogate, a stray byte) has
+  // none, and is marked undecodable too.
   size_t line = 0;
   bool representable = true;
+  bool undecodable = false;
 };
 
 struct RegistryKey {
-  std::string path;  // relative to HKEY_CURRENT_USER, '\'-separated
-  std::vector<RegistryValue> values;
+  std::string path;                   // relative to HKEY_CURRENT_USER, '\'-separated
+  std::vector<RegistryValue> values;  // in no particular order
+  // Each value's place in `values`, by its folded name (FoldName), so that
+  // a key of many values is read in time proportional to them.
+  std::unordered_map<std::string, size_t> places;
 };
 
-using RegistryKeys = std::vector<RegistryKey>;
+// The keys, by their folded paths: finding one takes logarithmic time, and
+// the keys below one lie next to it. Iterating yields RegistryKey.
+class RegistryKeys {
+  using Map = std::map<std::string, RegistryKey>;
+
+  template <typename It, typename Key>
+  class Iterator {
+   public:
+    explicit Iterator(It it) : it_(it) {}
+    Key& operator*() const { return it_->second; }
+    Key* operator->() const { return &it_->second; }
+    Iterator& operator++() {
+      ++it_;
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return it_ == other.it_; }
+    bool operator!=(const Iterator& other) const { return it_ != other.it_; }
+
+   private:
+    It it_;
+  };
+
+ public:
+  using iterator = Iterator<Map::iterator, RegistryKey>;
+  using const_iterator = Iterator<Map::const_iterator, const RegistryKey>;
+  iterator begin() { return iterator(byName_.begin()); }
+  iterator end() { return iterator(byName_.end()); }
+  const_iterator begin() const { return const_iterator(byName_.begin()); }
+  const_iterator end() const { return const_iterator(byName_.end()); }
+  RegistryKeys() = default;
+  RegistryKeys(const RegistryKeys&) = delete;
+  RegistryKeys& operator=(const RegistryKeys&) = delete;
+  size_t size() const { return byName_.size(); }
+  bool empty() const { return byName_.empty(); }
+  void clear() {
+    byName_.clear();
+    last_ = byName_.end();
+  }
+
+ private:
+  friend RegistryKey* FindOrAddKey(RegistryKeys* keys, const std::string& path);
+  friend const RegistryKey* FindKey(const RegistryKeys& keys, const std::string& path);
+  friend bool HasKeyAtOrBelow(const RegistryKeys& keys, const std::string& path);
+  friend void RemoveKeyTree(RegistryKeys* keys, const std::string& path);
+  Map byName_;
+  // The key found or made last: files list keys mostly in order, and the
+  // next one then goes right after it without a search.
+  Map::iterator last_ = byName_.end();
+};
 
 // Registry names compare without regard to ASCII case; the bytes of a
 // double-byte character compare exactly.
 bool EqualNoCase(const std::string& a, const std::string& b);
+// `name` as EqualNoCase sees it: EqualNoCase(a, b) exactly when
+// FoldName(a) == FoldName(b).
+std::string FoldName(const std::string& name);
 // True when `path` is `key` itself or lies below it.
 bool IsAtOrBelow(const std::string& path, const std::string& key);
 
 // The key at `path`, made (without values) when there is none.
 RegistryKey* FindOrAddKey(RegistryKeys* keys, const std::string& path);
+// The key at `path`, or null.
+const RegistryKey* FindKey(const RegistryKeys& keys, const std::string& path);
+// Whether the key at `path` or one below it is there.
+bool HasKeyAtOrBelow(const RegistryKeys& keys, const std::string& path);
 // Removes the key at `path` and every key below it.
 void RemoveKeyTree(RegistryKeys* keys, const std::string& path);
 // The value of `key` named `name`, made (without data) when there is none.
 RegistryValue* FindOrAddValue(RegistryKey* key, const std::string& name);
+// The value of `key` named `name`, or null.
+const RegistryValue* FindValue(const RegistryKey& key, const std::string& name);
 void RemoveValue(RegistryKey* key, const std::string& name);
 
 // What both readers share: whether data of `type` is text (converted to

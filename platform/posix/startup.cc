@@ -56,20 +56,20 @@ bool CheckNeededValues(const NeededValue* needed, int count, std::string* proble
   internal::RegistryKeys unused;
   const internal::RegistryKeys& keys = internal::CurrentRegistry(&unused);
   for (int i = 0; i < count; ++i) {
-    for (const internal::RegistryKey& key : keys) {
-      if (!internal::EqualNoCase(key.path, needed[i].keyPath)) continue;
-      for (const internal::RegistryValue& value : key.values) {
-        if (!internal::EqualNoCase(value.name, needed[i].name) || value.representable) continue;
-        internal::RegistrySource source;
-        internal::FindRegistrySource(&source, problem);
-        std::string name;
-        if (!internal::Cp932ToUtf8(value.name, &name)) name = "?";
-        *problem = source.variable + ": " + source.file + ": line " + std::to_string(value.line) +
-                   ": " + (name.empty() ? "the default value" : "the value \"" + name + "\"") +
-                   " holds text that code page 932 cannot write";
-        return false;
-      }
-    }
+    const internal::RegistryKey* key = internal::FindKey(keys, needed[i].keyPath);
+    const internal::RegistryValue* value =
+        key ? internal::FindValue(*key, needed[i].name) : nullptr;
+    if (!value || value->representable) continue;
+    internal::RegistrySource source;
+    internal::FindRegistrySource(&source, problem);
+    std::string name;
+    if (!internal::Cp932ToUtf8(value->name, &name)) name = "?";
+    *problem = source.variable + ": " + source.file + ": line " + std::to_string(value->line) +
+               ": " + (name.empty() ? "the default value" : "the value \"" + name + "\"") +
+               (value->undecodable ? " holds bytes that are no text (a lone UTF-16 surrogate or a "
+                                     "stray byte)"
+                                   : " holds text that code page 932 cannot write");
+    return false;
   }
   return true;
 }

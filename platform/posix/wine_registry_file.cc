@@ -179,21 +179,21 @@ bool ParseWineRegistryFile(const std::string& bytes, RegistryKeys* keys) {
   const std::vector<std::string> lines = SplitLines(bytes);
   if (lines.empty() || lines[0] != kHeader) return false;
   keys->clear();
-  size_t current = std::string::npos;  // index of the key values go to
+  RegistryKey* current = nullptr;  // the key values go to
   for (size_t line = 1; line < lines.size(); ++line) {
     const std::string& s = lines[line];
     size_t i = 0;
     while (i < s.size() && IsSpace(s[i])) ++i;
     if (i == s.size()) continue;
     if (s[i] == '[') {
-      current = std::string::npos;
+      current = nullptr;
       ++i;
       std::u16string name;
       if (!ParseEscaped(s, &i, ']', &name)) continue;
-      current = static_cast<size_t>(FindOrAddKey(keys, ToAnsi(name)) - keys->data());
+      current = FindOrAddKey(keys, ToAnsi(name));
       continue;
     }
-    if ((s[i] != '@' && s[i] != '"') || current == std::string::npos) continue;
+    if ((s[i] != '@' && s[i] != '"') || !current) continue;
     RegistryValue value;
     value.line = line + 1;
     if (s[i] == '@') {
@@ -210,7 +210,7 @@ bool ParseWineRegistryFile(const std::string& bytes, RegistryKeys* keys) {
     while (i < s.size() && IsSpace(s[i])) ++i;
     // Wine makes the value as soon as its name and '=' are read; malformed
     // data then leaves it without data (an earlier value of the name too).
-    RegistryValue* target = FindOrAddValue(&(*keys)[current], value.name);
+    RegistryValue* target = FindOrAddValue(current, value.name);
     if (ParseData(lines, &line, i, &value)) {
       *target = std::move(value);
     } else {

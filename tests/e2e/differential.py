@@ -88,6 +88,30 @@ CASES = [
     Case("dot_dot_above_the_root", {"": "C:\\..\\..\\Game\\", "DLL": "C:\\Game\\..\\..\\Game\\DLL"},
          GAME),
     Case("unc_path", {"": "C:\\Game\\", "DLL": "\\\\server\\share\\Game\\DLL"}, GAME),
+    # Device paths: "\\?\" hands the rest to the file system as it stands,
+    # "\\.\" (and either with '/') is first made whole like any path.
+    Case("device_paths", {"": "\\\\?\\C:\\Game\\", "DLL": "\\\\.\\c:\\game\\dll"}, GAME),
+    Case("device_paths_with_slashes", {"": "//?/C:/Game/", "DLL": "//./C:/Game/DLL"}, GAME),
+    Case("verbatim_device_path_with_dot_dot",
+         {"": "\\\\?\\C:\\Game\\..\\Game\\", "DLL": "C:\\Game\\DLL"}, GAME),
+    Case("verbatim_device_path_with_a_trailing_dot",
+         {"": "C:\\Game\\", "DLL": "\\\\?\\C:\\Game\\DLL."}, GAME),
+    Case("verbatim_device_path_with_a_slash",
+         {"": "\\\\?\\C:\\Game/", "DLL": "C:\\Game\\DLL"}, GAME),
+    Case("device_path_above_its_drive",
+         {"": "\\\\.\\C:\\..\\Game\\", "DLL": "C:\\Game\\DLL"}, GAME),
+    # The volume's path and a library's name make a path at drive C:'s root.
+    Case("device_path_of_a_volume", {"": "C:\\Game\\", "DLL": "\\\\.\\C:"},
+         GAME[:1] + FILES[1:]),
+] + [
+    # A name with a character Win32 forbids, though the host directory has
+    # it: Wine refuses it. It lets ':' pass (it keeps no streams).
+    Case("forbidden_character_" + label, {"": f"C:\\PLO{char}\\", "DLL": f"C:\\PLO{char}\\DLL"},
+         [f"PLO{char}/" + FILES[0], f"PLO{char}/DLL/" + FILES[1], f"PLO{char}/DLL/" + FILES[2]])
+    for label, char in [("star", "*"), ("question_mark", "?"), ("less_than", "<"),
+                        ("greater_than", ">"), ("quote", '"'), ("bar", "|"), ("colon", ":"),
+                        ("control", "\x01")]
+] + [
     # Relative values start at the current directory; ".." stops at its
     # drive's root.
     Case("relative_values_inside_drive_c", {"": "..\\", "DLL": "."}, GAME, cwd="Game/DLL"),
@@ -126,8 +150,10 @@ def top_dirs(cases):
 def clear(drive_c, tops):
     for name in tops:
         path = os.path.join(drive_c, name)
-        if os.path.lexists(path):
+        if os.path.isdir(path) and not os.path.islink(path):
             shutil.rmtree(path)
+        elif os.path.lexists(path):
+            os.remove(path)
 
 
 def stage(drive_c, case):
@@ -143,17 +169,31 @@ def stage(drive_c, case):
 
 def copy_tops(source, destination, tops):
     for name in tops:
-        if os.path.lexists(os.path.join(source, name)):
-            shutil.copytree(os.path.join(source, name), os.path.join(destination, name),
+        path = os.path.join(source, name)
+        if os.path.isdir(path):
+            shutil.copytree(path, os.path.join(destination, name),
                             copy_function=shutil.copy2, symlinks=True)
+        elif os.path.lexists(path):
+            shutil.copy2(path, os.path.join(destination, name))
+
+
+def file_entry(path):
+    with open(path, "rb") as data:
+        digest = hashlib.sha256(data.read()).hexdigest()
+    info = os.lstat(path)
+    return ("file", info.st_size, info.st_mtime_ns, digest)
 
 
 def tree(drive_c, tops):
-    """Every entry of the game directories: path -> kind, and for files size, mtime, digest."""
+    """Every entry of the game directories (and files at drive C:'s root): path
+    -> kind, and for files size, mtime, digest."""
     entries = {}
     for name in tops:
         top = os.path.join(drive_c, name)
         if not os.path.lexists(top):
+            continue
+        if not os.path.isdir(top):
+            entries[name] = file_entry(top)
             continue
         entries[name] = ("dir",)
         for root, dirs, files in os.walk(top):
@@ -161,11 +201,7 @@ def tree(drive_c, tops):
                 entries[os.path.relpath(os.path.join(root, d), drive_c)] = ("dir",)
             for f in files:
                 path = os.path.join(root, f)
-                with open(path, "rb") as data:
-                    digest = hashlib.sha256(data.read()).hexdigest()
-                info = os.lstat(path)
-                entries[os.path.relpath(path, drive_c)] = ("file", info.st_size,
-                                                           info.st_mtime_ns, digest)
+                entries[os.path.relpath(path, drive_c)] = file_entry(path)
     return entries
 
 

@@ -60,8 +60,12 @@ TEST_F(DialogsTest, QuestionsReadOneAnswerLine) {
       {"a long line is read whole", MB_YESNO, std::string(1 << 20, 'y') + "\nn\nx\n", IDNO, "x\n"},
       {"ok box reads nothing", MB_OK, "y\n", IDOK, "y\n"},
       {"error box reads nothing", MB_OK | MB_ICONERROR, "", IDOK, ""},
-      {"ok/cancel confirmed", MB_OKCANCEL, "ok\n", IDOK, ""},
+      {"ok/cancel confirmed", MB_OKCANCEL, "y\n", IDOK, ""},
       {"ok/cancel cancelled", MB_OKCANCEL, "no\n", IDCANCEL, ""},
+      // Only the answers listed: ok and cancel are asked again.
+      {"ok and cancel are no answer", MB_YESNO, "ok\ncancel\ny\n", IDYES, ""},
+      {"ok on an ok/cancel box is no answer", MB_OKCANCEL, "OK\nn\n", IDCANCEL, ""},
+      {"cancel on an ok/cancel box is no answer", MB_OKCANCEL, "cancel\nyes\n", IDOK, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

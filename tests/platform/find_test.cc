@@ -54,8 +54,14 @@ TEST_F(FindTest, ReportsAttributesSizeTimesAndName) {
 
 TEST_F(FindTest, NothingThereMeansInvalidHandle) {
   WriteHostFile(dir_.HostPath("a.txt"), "a");
+  // Names Win32 forbids, though the host has them: only the last name may
+  // hold wildcards, and none may hold '|'.
+  mkdir(dir_.HostPath("P*").c_str(), 0755);
+  WriteHostFile(dir_.HostPath("P*/a.txt"), "a");
+  WriteHostFile(dir_.HostPath("a|.txt"), "a");
   WIN32_FIND_DATAA data;
-  const char* const paths[] = {"missing.txt", "a.txt\\", "none\\a.txt", "*.bin", "a.txt\\*"};
+  const char* const paths[] = {"missing.txt", "a.txt\\",   "none\\a.txt", "*.bin",
+                               "a.txt\\*",    "P*\\a.txt", "P*\\*",       "a|.txt"};
   for (const char* path : paths) {
     SCOPED_TRACE(path);
     EXPECT_EQ(FindFirstFileA(dir_.PathOf(path).c_str(), &data), INVALID_HANDLE_VALUE);

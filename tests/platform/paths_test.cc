@@ -65,8 +65,38 @@ TEST_F(PathsTest, NothingOutsideTheMappedDrives) {
       {"/Games/a.dat", "/srv/game/Games/a.dat"},
       {"\\\\server\\share\\a.dat", nullptr},  // UNC
       {"//server/share/a.dat", nullptr},
-      {"\\\\?\\C:\\a.dat", nullptr},  // device paths
-      {"\\\\.\\C:", nullptr},
+      // Device paths lead where their drive does, as under Wine: "\\.\" is
+      // made whole like any path, "\\?\" is taken as it stands.
+      {"\\\\?\\C:\\a.dat", "/srv/game/a.dat"},
+      {"\\\\?\\c:\\Game\\", "/srv/game/Game/"},
+      {"\\\\.\\C:\\Game\\a.dat", "/srv/game/Game/a.dat"},
+      {"//?/C:/Game/a.dat", "/srv/game/Game/a.dat"},
+      {"\\\\./C:/Game\\.\\DLL\\..\\a.dat. ", "/srv/game/Game/a.dat"},
+      {"\\\\.\\C:\\..\\C:\\a.dat", nullptr},  // ".." leaves the drive
+      {"\\\\?\\C:\\Game\\..\\a.dat", nullptr},
+      {"\\\\?\\C:\\Game\\.\\a.dat", nullptr},
+      {"\\\\?\\C:\\Game/a.dat", nullptr},
+      {"\\\\?\\C:/Game", nullptr},
+      {"\\\\?\\C:\\Game.\\a.dat", "/srv/game/Game./a.dat"},  // not trimmed
+      {"\\\\.\\C:", nullptr},                                // the volume
+      {"\\\\?\\C:", nullptr},
+      {"\\\\.\\D:\\a.dat", nullptr},  // no mapping
+      {"\\\\.\\PIPE\\a", nullptr},
+      {"\\\\?\\UNC\\server\\share", nullptr},
+      // Characters Win32 forbids in a name name nothing.
+      {"C:\\PLO*\\a.dat", nullptr},
+      {"C:\\Game\\a?.dat", nullptr},
+      {"C:\\Game\\a<b", nullptr},
+      {"C:\\Game>\\a", nullptr},
+      {"C:\\Ga\"me\\a", nullptr},
+      {"C:\\Game|\\a", nullptr},
+      {"C:\\Ga:me\\a", "/srv/game/Ga:me/a"},  // Wine lets ':' pass
+      {"C:\\Game\\a\x01.dat", nullptr},
+      {"C:\\Game\\a\x1f", nullptr},
+      {"\\\\?\\C:\\PLO*\\a.dat", nullptr},
+      {"\\\\.\\C:\\Ga:me", "/srv/game/Ga:me"},
+      {"C:\\Game\\a\x7f.dat", "/srv/game/Game/a\x7f.dat"},  // DEL is allowed
+      {"C:\\Game\\[a]+=,;b", "/srv/game/Game/[a]+=,;b"},
       {"C:\\..\\..\\etc\\passwd", "/srv/game/etc/passwd"},  // ".." stops at the root
       {"\\..\\etc", "/srv/game/etc"},
       {"C:\\Game\\..\\DLL\\.\\a.dll", "/srv/game/DLL/a.dll"},

@@ -21,6 +21,7 @@ const char kExport[] =
     "; the game's install\r\n"
     "[HKEY_CURRENT_USER\\Software\\Plovik\\Game]\r\n"
     "@=\"C:\\\\Games\\\\Plovik\"\r\n"
+    "\"Early\"=\"removed below, the last value taking its place\"\r\n"
     "\"Dll\"=\"plovik.dll\"\r\n"
     "\"Version\"=dword:0000000a\r\n"
     "\"Blob\"=hex:01,02,03,\\\r\n"
@@ -29,6 +30,8 @@ const char kExport[] =
     "\"Quote\"=\"say \\\"hi\\\"\"\r\n"
     "\"Gone\"=\"soon\"\r\n"
     "\"Gone\"=-\r\n"
+    "\"EARLY\"=-\r\n"
+    "\"QUOTE\"=\"said again\"\r\n"
     "\r\n"
     "[HKEY_CURRENT_USER\\Software\\Plovik\\Empty]\r\n"
     "\r\n"
@@ -98,8 +101,9 @@ TEST_F(RegistryTest, QueriesValuesOfEveryKind) {
       {"Software\\Plovik\\Game", "Version", ERROR_SUCCESS, REG_DWORD, {"\x0a\0\0\0", 4}},
       {"Software\\Plovik\\Game", "Blob", ERROR_SUCCESS, REG_BINARY, "\x01\x02\x03\x04\xff"},
       {"Software\\Plovik\\Game", "Expand", ERROR_SUCCESS, REG_EXPAND_SZ, {"%A%", 4}},
-      {"Software\\Plovik\\Game", "Quote", ERROR_SUCCESS, REG_SZ, {"say \"hi\"", 9}},
+      {"Software\\Plovik\\Game", "Quote", ERROR_SUCCESS, REG_SZ, {"said again", 11}},
       {"Software\\Plovik\\Game", "Gone", ERROR_FILE_NOT_FOUND, 0, ""},
+      {"Software\\Plovik\\Game", "Early", ERROR_FILE_NOT_FOUND, 0, ""},
       {"Software\\Plovik\\Game", "Other", ERROR_FILE_NOT_FOUND, 0, ""},
       {"Software\\Plovik\\Empty", nullptr, ERROR_FILE_NOT_FOUND, 0, ""},
       {"Software\\" SOFT_CP932, "NAME", ERROR_SUCCESS, REG_SZ, {VALUE_CP932, 3}},
@@ -306,6 +310,91 @@ TEST_F(RegistryTest, TextOutsideCodePage932IsRefusedOnlyWhereNeeded) {
 
 // The program reads the registry once, at start-up: a pipe can be read only
 // once, and a run must not see the file change under it.
+// A lone surrogate or a stray byte is replaced where it stands, as Wine's
+// regedit reads it; only a value the program reads must be whole, and then
+// the problem names its line.
+TEST_F(RegistryTest, BytesThatDoNotDecodeMatterOnlyInTheValuesRead) {
+  ScopedEnv driveC("PLOVIK_DRIVE_C", dir_.HostPath().c_str());
+  const std::string v5 = "Windows Registry Editor Version 5.00\r\n";
+  const std::string key = "[HKEY_CURRENT_USER\\Software\\Plovik\\Game]\r\n";
+  const std::string game = key + "\"Dll\"=\"plovik.dll\"\r\n";
+  const std::string other = "[HKEY_CURRENT_USER\\Software\\Other]\r\n";
+  const std::string loneHigh("\x3D\xD8", 2);  // U+D83D without its pair
+  const auto utf16 = [](const std::string& utf8) { return Utf8ToUtf16Le(utf8); };
+  const char* kNoText =
+      "line 3: the value \"Dll\" holds bytes that are no text (a lone UTF-16 surrogate or a "
+      "stray byte)";
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::string dll;      // the value as the ANSI API returns it
+    const char* problem;  // null: usable
+  };
+  const Case cases[] = {
+      {"UTF-16, lone surrogate elsewhere",
+       "\xFF\xFE" + utf16(v5 + other + "\"x\"=\"a") + loneHigh + utf16("\"\r\n" + game),
+       {"plovik.dll", 11},
+       nullptr},
+      {"UTF-16, lone surrogate in a key name elsewhere",
+       "\xFF\xFE" + utf16(v5 + "[HKEY_CURRENT_USER\\Software\\") + loneHigh + utf16("]\r\n" + game),
+       {"plovik.dll", 11},
+       nullptr},
+      {"UTF-16, odd last byte",
+       "\xFF\xFE" + utf16(v5 + game) + "\x0A",
+       {"plovik.dll", 11},
+       nullptr},
+      {"UTF-16, lone surrogate in the value read",
+       "\xFF\xFE" + utf16(v5 + key + "\"Dll\"=\"plovik") + loneHigh + utf16(".dll\"\r\n"),
+       {"plovik?.dll", 12},
+       kNoText},
+      {"UTF-16, lone surrogate in hex(2) data read",
+       "\xFF\xFE" + utf16(v5 + key + "\"Dll\"=hex(2):70,00,00,d8,00,00\r\n"),
+       {"p?", 3},
+       kNoText},
+      {"UTF-8 with BOM, stray byte elsewhere",
+       "\xEF\xBB\xBF" + v5 + other + "\"x\"=\"a\xFF\"\r\n" + game,
+       {"plovik.dll", 11},
+       nullptr},
+      {"UTF-8 with BOM, stray byte in the value read",
+       "\xEF\xBB\xBF" + v5 + key + "\"Dll\"=\"plovik\xFF.dll\"\r\n",
+       {"plovik?.dll", 12},
+       kNoText},
+      {"code page 932, stray byte elsewhere",
+       "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\" SOFT_CP932 "]\r\n\"x\"=\"\xFF\"\r\n" + game,
+       {"plovik.dll", 11},
+       nullptr},
+      {"code page 932, stray byte in the value read",
+       "REGEDIT4\r\n" + key + "\"Dll\"=\"" SOFT_CP932 "\xFF.dll\"\r\n",
+       {SOFT_CP932 "?.dll", 12},
+       kNoText},
+      // C0 B2 would be '2' written overlong: no UTF-8, so the file is code
+      // page 932, where it is ﾀｲ.
+      {"overlong UTF-8",
+       "REGEDIT4\r\n" + key + "\"Dll\"=\"\xC0\xB2.dll\"\r\n",
+       {"\xC0\xB2.dll", 7},
+       nullptr},
+  };
+  const std::string file = "PLOVIK_REGISTRY: " + dir_.HostPath("user.reg").string() + ": ";
+  const platform::NeededValue needed = {"Software\\Plovik\\Game", "Dll"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    UseFile(c.bytes);
+    std::string problem;
+    EXPECT_EQ(platform::CheckHostSetup(&needed, 1, &problem), c.problem == nullptr);
+    EXPECT_EQ(problem, c.problem ? file + c.problem : "");
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Game", 0, KEY_READ, &handle),
+              ERROR_SUCCESS);
+    char buffer[32];
+    DWORD size = sizeof buffer;
+    EXPECT_EQ(
+        RegQueryValueExA(handle, "Dll", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
+        ERROR_SUCCESS);
+    EXPECT_EQ(std::string(buffer, size), c.dll);
+    EXPECT_EQ(RegCloseKey(handle), ERROR_SUCCESS);
+  }
+}
+
 TEST_F(RegistryTest, AfterTheStartUpCheckEveryOpenSeesWhatItRead) {
   UseFile(kExport);
   ScopedEnv driveC("PLOVIK_DRIVE_C", dir_.HostPath().c_str());

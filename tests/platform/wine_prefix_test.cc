@@ -31,6 +31,10 @@ const char kUserReg[] =
     "  03,ff\n"
     "\"Str\"=hex(1):41,00,a9,03,00,00\n"
     "\"Emoji\"=\"\\xd83d\\xde00!\"\n"
+    // Raw UTF-8, which Wine does not write but reads: ゲーム, and 😀 past
+    // UTF-16's first plane.
+    "\"Raw\"=\"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\"\n"
+    "\"RawEmoji\"=\"\xF0\x9F\x98\x80!\"\n"
     "\"OddDigit\"=hex:01,2\n"
     "\"Broken\"=\"no closing quote\n"
     "\"Unknown\"=text:\"x\"\n"
@@ -95,8 +99,10 @@ TEST_F(WineRegistryFileTest, ReadsWhatWineWritesAndSkipsWhatWineSkips) {
       {"Multi", ERROR_SUCCESS, REG_MULTI_SZ, {"a\0b\0", 5}},
       {"Dword", ERROR_SUCCESS, REG_DWORD, {"\x0a\0\0\0", 4}},
       {"Bin", ERROR_SUCCESS, REG_BINARY, "\x01\x02\x03\xff"},
-      {"Str", ERROR_SUCCESS, REG_SZ, {"A\x83\xb6", 4}},     // "AΩ" from UTF-16
-      {"Emoji", ERROR_SUCCESS, REG_SZ, {"?!", 3}},          // not in code page 932
+      {"Str", ERROR_SUCCESS, REG_SZ, {"A\x83\xb6", 4}},                 // "AΩ" from UTF-16
+      {"Emoji", ERROR_SUCCESS, REG_SZ, {"?!", 3}},                      // not in code page 932
+      {"Raw", ERROR_SUCCESS, REG_SZ, {"\x83\x51\x81\x5b\x83\x80", 7}},  // ゲーム
+      {"RawEmoji", ERROR_SUCCESS, REG_SZ, {"?!", 3}},
       {"OddDigit", ERROR_SUCCESS, REG_BINARY, "\x01\x02"},  // a lone digit ends the line
       // Malformed data: Wine has made the value already and leaves it
       // without data, and so it empties an earlier value of the name.
@@ -106,6 +112,9 @@ TEST_F(WineRegistryFileTest, ReadsWhatWineWritesAndSkipsWhatWineSkips) {
       {"NoEquals", ERROR_FILE_NOT_FOUND, 0, ""},
       {"After", ERROR_SUCCESS, REG_SZ, {"kept", 5}},
       {"Later", ERROR_SUCCESS, REG_SZ, {"also kept", 10}},
+      // After a key line without its ']', values go to no key: not to the
+      // key before it.
+      {"Orphan", ERROR_FILE_NOT_FOUND, 0, ""},
   };
   ExpectValues(GAME_KEY, std::begin(queries), std::end(queries));
   EXPECT_EQ(OpenStatus("software\\trevalune"), ERROR_SUCCESS);  // a parent
@@ -162,6 +171,8 @@ TEST_F(WinePrefixTest, DrivesComeFromDosdevicesAndNamesMatchInAnyCase) {
   mkdir(dir_.HostPath("drive_c/Game").c_str(), 0755);
   mkdir(dir_.HostPath("drive_c/Game/\xCE\xA9\xEF\xBC\xA1").c_str(), 0755);
   mkdir(dir_.HostPath("other/\xD0\x96").c_str(), 0755);
+  // ゲームⅱ, with a small Roman numeral two.
+  mkdir(dir_.HostPath("drive_c/\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\xE2\x85\xB1").c_str(), 0755);
   struct Case {
     const char* win;
     const char* host;  // relative to the prefix; null: not found
@@ -172,8 +183,11 @@ TEST_F(WinePrefixTest, DrivesComeFromDosdevicesAndNamesMatchInAnyCase) {
       {"C:\\gAmE\\\x83\xd6\x82\x81\\c.txt", "drive_c/Game/\xCE\xA9\xEF\xBC\xA1/c.txt"},  // ωａ
       {"\\game\\d.txt", "drive_c/Game/d.txt"},          // rooted: drive C:
       {"e:\\\x84\x77\\e.txt", "other/\xD0\x96/e.txt"},  // ж
-      {"C:\\NEW.TXT", "drive_c/NEW.TXT"},               // a new name keeps its case
-      {"D:\\f.txt", nullptr},                           // no dosdevices/d:
+      // ゲームⅡ finds ゲームⅱ.
+      {"C:\\\x83\x51\x81\x5b\x83\x80\x87\x55\\h.txt",
+       "drive_c/\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\xE2\x85\xB1/h.txt"},
+      {"C:\\NEW.TXT", "drive_c/NEW.TXT"},  // a new name keeps its case
+      {"D:\\f.txt", nullptr},              // no dosdevices/d:
       {"\\\\server\\share\\g.txt", nullptr},
   };
   for (const auto& c : cases) {

@@ -5,6 +5,7 @@ answered on standard input and read from standard output."""
 
 import os
 import re
+import resource
 import shutil
 import signal
 import socket
@@ -25,6 +26,8 @@ MEMCHECK = ["valgrind", "-q", "--error-exitcode=99", "--leak-check=full",
 WRAPPER = MEMCHECK if sys.argv[1] == "--memcheck" and sys.argv.pop(1) else []
 PROGRAM = sys.argv.pop(1)
 PAYLOADS = sys.argv.pop(1)
+# The same program built with its last library missing from the package.
+WITHOUT_A_LIBRARY = sys.argv.pop(1)
 
 CONFIRM = (facts.CAPTION,) + facts.BOXES["confirm"][::-1]  # (caption, style, text)
 DONE = (facts.CAPTION,) + facts.BOXES["done"][::-1]
@@ -50,13 +53,13 @@ class LinuxProgram(unittest.TestCase):
     def tearDown(self):
         self.scratch.cleanup()
 
-    def run_program(self, values, answer):
+    def run_program(self, values, answer, program=PROGRAM):
         """Runs the program with the game's key holding values (None: no key)."""
         path = os.path.join(self.root, "user.reg")
         with open(path, "wb") as f:
             f.write(registry.reg_file([] if values is None else [(KEY, values)]))
         env = dict(os.environ, TZ="Asia/Tokyo", PLOVIK_DRIVE_C=self.root, PLOVIK_REGISTRY=path)
-        done = subprocess.run(WRAPPER + [PROGRAM], input=answer.encode(), env=env,
+        done = subprocess.run(WRAPPER + [program], input=answer.encode(), env=env,
                               capture_output=True, timeout=300)
         self.assertNotIn("==", done.stderr.decode("utf-8", "replace"), "valgrind's report")
         boxes = [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode("utf-8"))]
@@ -82,6 +85,19 @@ class LinuxProgram(unittest.TestCase):
         for target, _ in ROWS:
             with open(os.path.join(self.root, target), "rb") as f:
                 self.assertEqual(b"old", f.read())
+
+    def test_a_package_without_a_library_is_broken(self):
+        """The rows before the missing library are written, then PackageBroken."""
+        code, boxes = self.run_program({"": "C:\\Game\\", "DLL": "C:\\Game\\DLL"}, "y\n",
+                                       WITHOUT_A_LIBRARY)
+        self.assertEqual((EXIT["package_broken"], [CONFIRM, PACKAGE_BROKEN]), (code, boxes))
+        for target, row in ROWS[:-1]:
+            with open(os.path.join(PAYLOADS, row["file"]), "rb") as f:
+                expected = f.read()
+            with open(os.path.join(self.root, target), "rb") as f:
+                self.assertEqual(expected, f.read(), target)
+        with open(os.path.join(self.root, ROWS[-1][0]), "rb") as f:
+            self.assertEqual(b"old", f.read())
 
     def test_values_ending_in_a_lone_lead_byte(self):
         """A directory whose last byte is a lead byte of code page 932 (0x83,
@@ -111,6 +127,8 @@ class LinuxProgram(unittest.TestCase):
 
 
 WRITE_FAILED = (facts.CAPTION,) + facts.BOXES["write_failed"][::-1]
+PACKAGE_BROKEN = (facts.CAPTION,) + facts.BOXES["package_broken"][::-1]
+REGISTRY_LIMIT = 64 << 20  # bytes; the README's limit on a registry file
 GAME_KEY = "[" + KEY + "]\n"
 USAGE = re.compile(r"^usage: PlovikUpdate \[-y\|--yes\] "
                    r".*WINEPREFIX.*PLOVIK_REGISTRY.*PLOVIK_DRIVE_C.*-y answers.*\n$")
@@ -265,6 +283,21 @@ class StartUp(Install):
             ("prefix without drive C", {"WINEPREFIX": "{root}/prefix", "no c:": True,
                                         "user.reg": "WINE REGISTRY Version 2\n"},
              "WINEPREFIX: {root}/prefix/dosdevices/c: does not lead to a directory"),
+            ("a value before the first key",
+             {"PLOVIK_REGISTRY": "{root}/bad.reg", "PLOVIK_DRIVE_C": "{c}",
+              "whole bad.reg": 'REGEDIT4\n\n"DLL"="C:\\\\Game\\\\DLL"\n' + GAME_KEY},
+             "PLOVIK_REGISTRY: {root}/bad.reg: line 3: a value before the first key"),
+            ("a registry file past the size limit",
+             {"PLOVIK_REGISTRY": "{root}/bad.reg", "PLOVIK_DRIVE_C": "{c}",
+              "bad.reg size": REGISTRY_LIMIT + 1},
+             "PLOVIK_REGISTRY: {root}/bad.reg: larger than 64 MiB"),
+        ] + ([] if WRAPPER else [  # too slow to parse under valgrind
+            ("a registry file at the size limit is read",
+             {"PLOVIK_REGISTRY": "{root}/bad.reg", "PLOVIK_DRIVE_C": "{c}",
+              "bad.reg size": REGISTRY_LIMIT, "slow": True},
+             "PLOVIK_REGISTRY: {root}/bad.reg: neither a regedit export nor a Wine "
+             "registry file"),
+        ]) + [
             ("a value read outside code page 932",
              {"PLOVIK_REGISTRY": "{root}/bad.reg", "PLOVIK_DRIVE_C": "{c}",
               "bad.reg": '"DLL"="C:\\\\Café"'},
@@ -285,12 +318,20 @@ class StartUp(Install):
                 if "bad.reg" in variables:
                     self.write("bad.reg", "REGEDIT4\n\n" + GAME_KEY + variables.pop("bad.reg") +
                                '\n@="C:\\\\Game\\\\"\n')
+                if "whole bad.reg" in variables:
+                    self.write("bad.reg", variables.pop("whole bad.reg"))
+                if "bad.reg size" in variables:  # zeros, and no disk taken
+                    with open(os.path.join(self.root, "bad.reg"), "wb") as f:
+                        f.truncate(variables.pop("bad.reg size"))
                 expand = lambda text: text.format(root=self.root, c=self.drive_c)
+                slow = variables.pop("slow", False)
                 done = self.run_program(clean_environment(
                     **{k: expand(v) for k, v in variables.items()}))
                 self.assertEqual(EXIT["setup"], done.returncode)
-                self.assertEqual("PlovikUpdate: " + expand(message) + "\n",
-                                 done.stderr.decode("utf-8"))
+                said = done.stderr.decode("utf-8")
+                if slow:  # reading may take more than a second, and say so
+                    said = re.sub(r"^PlovikUpdate: reading the registry, .*\n", "", said)
+                self.assertEqual("PlovikUpdate: " + expand(message) + "\n", said)
                 self.assertEqual(b"", done.stdout)  # not asked
                 for extra in ("prefix", "bad.reg", "fifo.reg"):
                     path = os.path.join(self.root, extra)
@@ -381,6 +422,50 @@ class HostileRuns(Install):
                          (done.returncode, done.stderr, boxes_of(done)))
         self.assert_targets_updated()
 
+    def test_a_slow_read_says_what_it_reads(self):
+        """A registry that takes more than a second to read: one line on
+        standard error says so, and the run goes on. A quick one: none."""
+        with open(self.good_reg, "rb") as f:
+            export = f.read()
+        # valgrind's start alone may take more than a second.
+        slow = 5 if WRAPPER else 1.5
+        for delay, said in ((0, ""), (slow, "PlovikUpdate: reading the registry, "
+                                            "PLOVIK_REGISTRY: /dev/fd/{fd}\n")):
+            with self.subTest(delay=delay):
+                read_end, write_end = os.pipe()
+
+                def write():
+                    time.sleep(delay)
+                    os.write(write_end, export)
+                    os.close(write_end)
+
+                writer = threading.Thread(target=write)
+                writer.start()
+                try:
+                    done = self.run_program(self.env(PLOVIK_REGISTRY=f"/dev/fd/{read_end}"),
+                                            pass_fds=(read_end,))
+                finally:
+                    writer.join()
+                    os.close(read_end)
+                self.assertEqual((EXIT["done"], said.format(fd=read_end), [CONFIRM, DONE]),
+                                 (done.returncode, done.stderr.decode(), boxes_of(done)))
+
+    def test_a_large_export_is_read(self):
+        """A whole-HKCU export of a few hundred KiB, the game's key last."""
+        filler = [(f"HKEY_CURRENT_USER\\Software\\Filler\\Key{k:05d}",
+                   {"Name": f"value {k}", "Path": "C:\\Program Files\\Filler"})
+                  for k in range(2500)]
+        export = registry.reg_file(filler + [(KEY, {"": "C:\\Game\\", "DLL": "C:\\Game\\DLL"})])
+        self.assertGreater(len(export), 300 << 10)
+        path = self.write("large.reg", export)
+        done = self.run_program(self.env(PLOVIK_REGISTRY=path))
+        said = done.stderr.decode()
+        if WRAPPER:  # under valgrind reading may take more than a second, and say so
+            said = re.sub(r"^PlovikUpdate: reading the registry, .*\n", "", said)
+        self.assertEqual((EXIT["done"], "", [CONFIRM, DONE]),
+                         (done.returncode, said, boxes_of(done)))
+        self.assert_targets_updated()
+
     def test_export_with_text_outside_code_page_932_elsewhere(self):
         export = registry.reg_file([
             ("HKEY_CURRENT_USER\\Software\\Café", {"Name": "Café", "Ünïcode": "€ ✓ 😀"}),
@@ -421,6 +506,8 @@ class HostileRuns(Install):
             ("YES\r\n", "done", yes, 0),
             ("はい\n", "done", yes, 0),
             ("yeah\nY\n", "done", yes, 1),
+            ("ok\ny\n", "done", yes, 1),  # only the answers listed
+            ("cancel\nyes\n", "done", yes, 1),
             ("\n\nyes\n", "done", yes, 2),
             ("n\n", "answered_no", no, 0),
             ("No\n", "answered_no", no, 0),
@@ -474,13 +561,15 @@ class HostileRuns(Install):
                     self.assert_targets_updated()
 
     def test_signals_mid_run_leave_the_files_whole(self):
-        """SIGINT, SIGTERM or SIGHUP sent again and again from the moment the
-        first file starts to change: the program ends as the signal asks,
-        after the outcome is shown, with the three new files and their
-        stamps; never a file cut short. A run that ends before the signal
-        lands is tried again."""
+        """Each signal whose default action ends the process, sent again and
+        again from the moment the first file starts to change: the program
+        ends as the signal asks, after the outcome is shown, with the three
+        new files and their stamps; never a file cut short. A run that ends
+        before the signal lands is tried again."""
         first = os.path.join(self.drive_c, ROWS[0][0])
-        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1,
+                    signal.SIGUSR2, signal.SIGPIPE, signal.SIGALRM, signal.SIGVTALRM,
+                    signal.SIGXCPU, signal.SIGPROF, signal.SIGRTMIN):
             with self.subTest(signal=sig.name):
                 for attempt in range(50):
                     for target, _ in ROWS:
@@ -488,7 +577,7 @@ class HostileRuns(Install):
                             f.write(b"old")
                     process = subprocess.Popen(WRAPPER + [PROGRAM], env=self.env(),
                                                stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                               stderr=subprocess.DEVNULL)
+                                               stderr=subprocess.DEVNULL, preexec_fn=no_core)
                     process.stdin.write(b"y\n")
                     process.stdin.close()
                     sent = False
@@ -505,6 +594,24 @@ class HostileRuns(Install):
                 self.assertEqual(-sig, process.returncode)
                 self.assert_targets_updated()
                 self.assertIn(facts.BOXES["done"][0], out)
+
+    def test_a_file_size_limit_fails_the_write(self):
+        """Under `ulimit -f` smaller than the first payload, the write fails
+        (SIGXFSZ ends nothing): WriteFailed, with the outcome shown."""
+        limit = facts.PAYLOADS[0]["size"] // 2
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+            no_core()
+
+        done = self.run_program(self.env(), preexec_fn=limited)
+        self.assertEqual((EXIT["write_failed"], [CONFIRM, WRITE_FAILED]),
+                         (done.returncode, boxes_of(done)))
+
+
+def no_core():
+    """A signal that dumps core leaves no core file behind."""
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
 if __name__ == "__main__":
