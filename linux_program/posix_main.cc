@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/startup.h"
+#include "linux_program/configuration.h"
 #include "platform/terminal.h"
 #include "platform/win32.h"
 #include "updater/messages.h"
@@ -68,11 +68,11 @@ int main(int argc, char** argv) {
     return help ? 0 : kUsageExit;
   }
   // The values the updater reads must have a form in the program's code page.
-  std::vector<platform::NeededValue> needed;
+  std::vector<linux_program::NeededValue> needed;
   for (const PayloadEntry& row : kPayloadTable)
     needed.push_back({kGameKeyPath, row.directoryValue});
   std::string problem;
-  if (!platform::CheckHostSetup(needed.data(), static_cast<int>(needed.size()), &problem)) {
+  if (!linux_program::CheckHostSetup(needed.data(), static_cast<int>(needed.size()), &problem)) {
     std::fprintf(stderr, "PlovikUpdate: %s\n", problem.c_str());
     return kSetupExit;
   }

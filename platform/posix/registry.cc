@@ -1,13 +1,9 @@
-// HKEY_CURRENT_USER, read from the registry file that host_setup.h finds (a
-// regedit export or a Wine prefix's user.reg). A program reads it once, at
-// start-up (CheckHostSetup), and every open sees that snapshot, so a pipe
-// is read only once. Without a snapshot the file is read afresh at every
-// open. An open key keeps the values it was opened with.
+// HKEY_CURRENT_USER, as the program's host hands its keys over
+// (platform/host.h). An open key keeps the values it was opened with.
 #include <cstring>
 
-#include "host_setup.h"
 #include "internal.h"
-#include "registry_model.h"
+#include "platform/registry_model.h"
 
 namespace {
 

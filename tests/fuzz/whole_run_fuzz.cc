@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "linux_program/environment_host.h"
 #include "platform/posix/internal.h"
 #include "tests/seam/seam.h"
 #include "tests/support/release_facts.h"
@@ -171,6 +172,7 @@ const Scratch& TheScratch() {
     setenv("PLOVIK_DRIVE_C", s.drive.c_str(), 1);
     setenv("PLOVIK_REGISTRY", s.registry.c_str(), 1);
     setenv("TZ", "Asia/Tokyo", 1);
+    platform::SetHost(&linux_program::EnvironmentHost());
     return s;
   }();
   return scratch;
