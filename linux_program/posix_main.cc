@@ -1,6 +1,6 @@
 // The Linux program's start: its own configuration (where the registry and
 // the drives are) must be usable before the updater asks anything, and its
-// exit code tells the outcome, which the box shown last names.
+// exit code tells the outcome the driver returns.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +11,7 @@
 #include "platform/win32.h"
 #include "updater/messages.h"
 #include "updater/payload_table.h"
+#include "updater/update_driver.h"
 #include "updater/update_status.h"
 
 namespace {
@@ -42,21 +43,6 @@ int ExitCodeFor(UpdateStatus status) {
   return kPackageBrokenExit;
 }
 
-// The outcome from the last box shown: the question itself when it was
-// answered No, else the box of one of the four outcomes.
-int OutcomeExitCode() {
-  platform::ShownBox box;
-  if (!platform::LastShownBox(&box) || (box.style & 0xF) == MB_YESNO) {
-    std::puts("Nothing was changed.");
-    return kAnsweredNoExit;
-  }
-  for (UpdateStatus status : {UpdateStatus::Done, UpdateStatus::NotInstalled,
-                              UpdateStatus::WriteFailed, UpdateStatus::PackageBroken}) {
-    if (box.text == OutcomeBoxFor(status).text) return ExitCodeFor(status);
-  }
-  return kPackageBrokenExit;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,9 +63,13 @@ int main(int argc, char** argv) {
     return kSetupExit;
   }
   if (yes) platform::AnswerQuestionsYes();
-  char noArguments[] = "";
-  WinMain(nullptr, nullptr, noArguments, SW_SHOWNORMAL);
-  const int code = OutcomeExitCode();
+  UpdateStatus status = UpdateStatus::PackageBroken;
+  int code = kAnsweredNoExit;
+  if (RunUpdate(&status)) {
+    code = ExitCodeFor(status);
+  } else {
+    std::puts("Nothing was changed.");
+  }
   std::fflush(stdout);
   platform::ReleaseHeldSignals();
   return code;
