@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "linux_program/configuration.h"
+#include "linux_program/failure_line.h"
 #include "platform/terminal.h"
 #include "platform/win32.h"
 #include "updater/messages.h"
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
   int code = kAnsweredNoExit;
   if (RunUpdate(&status)) {
     code = ExitCodeFor(status);
+    const std::string why = linux_program::FailureLine(status);
+    if (!why.empty()) std::fprintf(stderr, "PlovikUpdate: %s\n", why.c_str());
   } else {
     std::puts("Nothing was changed.");
   }

@@ -46,6 +46,8 @@ struct File : Object {
   // leave that time alone (NTFS stops updating a time set explicitly).
   bool writeTimePinned = false;
   struct timespec pinnedWriteTime = {0, 0};
+  std::string path;  // as CreateFileA was given it
+  std::string host;
 };
 
 // The standard DELETE access right; asked for when deleting a file, which

@@ -3,6 +3,7 @@
 mapped as drive C:, the user's registry from a regedit file, the boxes
 answered on standard input and read from standard output."""
 
+import errno
 import os
 import re
 import shutil
@@ -322,8 +323,57 @@ class StartUp(Install):
                 done = self.run_program(
                     clean_environment(PLOVIK_REGISTRY=path, PLOVIK_DRIVE_C=self.drive_c))
                 boxes = [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode())]
-                self.assertEqual((EXIT["not_installed"], b"", [CONFIRM, NOT_INSTALLED]),
-                                 (done.returncode, done.stderr, boxes))
+                self.assertEqual((EXIT["not_installed"], [CONFIRM, NOT_INSTALLED]),
+                                 (done.returncode, boxes))
+                self.assertEqual(f"PlovikUpdate: {KEY}: no such key\n", done.stderr.decode())
+
+    def test_a_failed_update_names_the_file_or_the_value(self):
+        """WriteFailed: one line on standard error with the file's Win32 and
+        host paths and the host's reason; NotInstalled: one line with the key
+        and the value. The boxes stay as they are."""
+        lib = ROWS[1][1]["file"]
+        script = lambda: os.path.join(self.drive_c, "Game", "PLOVIK.vqs")
+        library = lambda: os.path.join(self.drive_c, "Game", "DLL", lib)
+        cases = [  # (name, values, prepare, outcome, line with {c} for drive C:'s directory)
+            ("script read-only", {"": "C:\\\\Game\\\\", "DLL": "C:\\\\Game\\\\DLL"},
+             lambda: os.chmod(script(), 0o444), "write_failed",
+             f"cannot write C:\\Game\\PLOVIK.vqs ({{c}}/Game/PLOVIK.vqs): "
+             f"{os.strerror(errno.EACCES)}"),
+            ("directory in the script's place", {"": "C:\\\\Game", "DLL": "C:\\\\Game\\\\DLL"},
+             lambda: (os.remove(script()), os.mkdir(script())), "write_failed",
+             f"cannot write C:\\Game\\PLOVIK.vqs ({{c}}/Game/PLOVIK.vqs): "
+             f"{os.strerror(errno.EISDIR)}"),
+            ("library directory missing", {"": "C:\\\\Game", "DLL": "C:\\\\Game\\\\Gone"},
+             None, "write_failed",
+             f"cannot write C:\\Game\\Gone\\{lib} ({{c}}/Game/Gone/{lib}): "
+             f"{os.strerror(errno.ENOENT)}"),
+            ("library read-only, named in other letter case",
+             {"": "C:\\\\Game", "DLL": "c:\\\\game\\\\dll\\\\"},
+             lambda: os.chmod(library(), 0o444), "write_failed",
+             f"cannot write c:\\game\\dll\\\\{lib} ({{c}}/Game/DLL/{lib}): "
+             f"{os.strerror(errno.EACCES)}"),
+            ("unmapped drive", {"": "Q:\\\\Game", "DLL": "C:\\\\Game\\\\DLL"}, None,
+             "write_failed", "cannot write Q:\\Game\\PLOVIK.vqs: it leads to no drive"),
+            ("no default value", {"DLL": "C:\\\\Game\\\\DLL"}, None, "not_installed",
+             f"{KEY}: the default value is missing"),
+            ("empty library value", {"": "C:\\\\Game", "DLL": ""}, None, "not_installed",
+             f'{KEY}: the value "DLL" names no directory'),
+        ]
+        for name, values, prepare, outcome, line in cases:
+            with self.subTest(name):
+                self.tearDown()
+                self.setUp()
+                if prepare:
+                    prepare()
+                body = "".join(("@" if k == "" else f'"{k}"') + f'="{v}"\n'
+                               for k, v in values.items())
+                path = self.write("case.reg", "REGEDIT4\n\n" + GAME_KEY + body)
+                done = self.run_program(self.env(PLOVIK_REGISTRY=path))
+                boxes = [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode())]
+                box = (facts.CAPTION,) + facts.BOXES[outcome][::-1]
+                self.assertEqual((EXIT[outcome], [CONFIRM, box]), (done.returncode, boxes))
+                self.assertEqual(f"PlovikUpdate: {line.format(c=self.drive_c)}\n",
+                                 done.stderr.decode())
 
     def test_paths_that_must_not_reach_the_host(self):
         """Game directories that a careless mapping would find on the host:
