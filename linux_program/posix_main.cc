@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "linux_program/configuration.h"
+#include "linux_program/drive_map.h"
 #include "linux_program/failure_line.h"
+#include "linux_program/wine_server.h"
 #include "platform/terminal.h"
 #include "platform/win32.h"
 #include "updater/messages.h"
@@ -29,6 +31,11 @@ constexpr int kAnsweredNoExit = 3;  // No, or no answer: nothing changed
 constexpr int kNotInstalledExit = 4;
 constexpr int kWriteFailedExit = 5;
 constexpr int kPackageBrokenExit = 6;
+constexpr int kWineRunningExit = 7;  // Wine runs in the prefix; nothing asked
+
+// How long a Wine server may take to end: it lingers about 3 s after its
+// last program.
+constexpr int kWineServerWaitMs = 8000;
 
 int ExitCodeFor(UpdateStatus status) {
   switch (status) {
@@ -53,6 +60,17 @@ int main(int argc, char** argv) {
   if (argc > 1 && !yes) {
     std::fputs(kUsage, help ? stdout : stderr);
     return help ? 0 : kUsageExit;
+  }
+  // Behind a running Wine's back the program could rewrite a running game's
+  // files or read a stale user.reg: it touches nothing there.
+  std::string prefix;
+  if (linux_program::FindPrefix(&prefix) &&
+      !linux_program::WineServerEnds(prefix, kWineServerWaitMs)) {
+    std::fprintf(stderr,
+                 "PlovikUpdate: Wine is running in %s: close the game and every Wine program in "
+                 "that prefix (or run WINEPREFIX=%s wineserver -k), then run this again\n",
+                 prefix.c_str(), prefix.c_str());
+    return kWineRunningExit;
   }
   // The values the updater reads must have a form in the program's code page.
   std::vector<linux_program::NeededValue> needed;
