@@ -411,6 +411,92 @@ def boxes_of(done):
     return [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode("utf-8"))]
 
 
+class WineServerDirectory:
+    """A stand-in for a running Wine server of `prefix`: the directory Wine's
+    programs look in (server-<device>-<inode> of the prefix in hex, under
+    root), with a lock held on its "lock" file by a child process, as the
+    server holds it. The real server: tests/e2e/wine_running.py."""
+
+    def __init__(self, prefix, root):
+        st = os.stat(prefix)
+        self.root = root
+        self.made_root = not os.path.isdir(root)
+        os.makedirs(root, mode=0o700, exist_ok=True)
+        self.dir = os.path.join(root, f"server-{st.st_dev:x}-{st.st_ino:x}")
+        os.mkdir(self.dir, 0o700)
+        open(os.path.join(self.dir, "lock"), "wb").close()
+        self.holder = None
+
+    def hold(self, seconds):
+        """A lock held for `seconds` from now, by another process."""
+        self.stop()
+        self.holder = subprocess.Popen(
+            [sys.executable, "-c",
+             "import fcntl, sys, time\n"
+             "f = open(sys.argv[1], 'r+b'); fcntl.lockf(f, fcntl.LOCK_EX)\n"
+             "print('held', flush=True); time.sleep(float(sys.argv[2]))",
+             os.path.join(self.dir, "lock"), str(seconds)], stdout=subprocess.PIPE)
+        assert self.holder.stdout.readline() == b"held\n"
+
+    def stop(self):
+        if self.holder:
+            self.holder.kill()
+            self.holder.wait()
+            self.holder.stdout.close()
+
+    def close(self):
+        self.stop()
+        shutil.rmtree(self.dir)
+        if self.made_root:
+            os.rmdir(self.root)
+
+
+class WineRunning(Install):
+    """With WINEPREFIX, a running Wine server of the prefix makes the program
+    wait for it, and refuse when it stays: nothing asked, read or written."""
+
+    def test_a_running_server_is_waited_for_or_refused(self):
+        user_reg = ("WINE REGISTRY Version 2\n\n[Software\\\\Trevalune\\\\PLOVIK"
+                    "\\x30a2\\x30a4\\x30e9\\x30f3\\x30c9] 1\n"
+                    '@="C:\\\\Game\\\\"\n"DLL"="C:\\\\Game\\\\DLL"\n')
+        prefix = self.prefix(user_reg)
+        debian_root = os.path.join(self.root, "wine-tmp")
+        # Upstream Wine: /tmp/.wine-<uid>; Debian's: the directory that the
+        # prefix's "wineserver" file names (here an absolute one).
+        for layout, root in (("upstream", f"/tmp/.wine-{os.getuid()}"),
+                             ("debian", debian_root)):
+            with self.subTest(layout):
+                with open(os.path.join(prefix, "wineserver"), "w") as f:
+                    f.write(debian_root if layout == "debian" else "wine-none-such")
+                server = WineServerDirectory(prefix, root)
+                try:
+                    server.hold(60)
+                    before = tree(self.root)
+                    started = time.monotonic()
+                    done = self.run_program(clean_environment(WINEPREFIX=prefix + "/"))
+                    waited = time.monotonic() - started
+                    self.assertEqual(EXIT["wine_running"], done.returncode)
+                    self.assertEqual(b"", done.stdout)  # nothing asked
+                    self.assertEqual(
+                        f"PlovikUpdate: Wine is running in {prefix}: close the game and every "
+                        f"Wine program in that prefix (or run WINEPREFIX={prefix} wineserver -k),"
+                        " then run this again\n", done.stderr.decode())
+                    self.assertGreater(waited, 3)  # a lingering server is waited for
+                    self.assertEqual(before, tree(self.root))
+                    # A server that ends within the wait: the update goes on.
+                    server.hold(1)
+                    done = self.run_program(clean_environment(WINEPREFIX=prefix), ["-y"])
+                    self.assertEqual((EXIT["done"], b""), (done.returncode, done.stderr))
+                    self.assert_targets_updated()
+                    # With our own variables there is no prefix to ask about.
+                    server.hold(60)
+                    done = self.run_program(self.env(WINEPREFIX=prefix), ["-y"])
+                    self.assertEqual((EXIT["done"], b""), (done.returncode, done.stderr))
+                finally:
+                    server.close()
+                    os.remove(os.path.join(prefix, "wineserver"))
+
+
 class HostileRuns(Install):
     """Pipes, FIFOs, odd answers, odd exports, relative values and signals: each
     run ends at once in a configuration error, an outcome or No."""
