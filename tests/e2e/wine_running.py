@@ -99,7 +99,7 @@ def run_case(wine, name, holder, program, scratch):
                 checks.equal("exit code", facts.LINUX_EXIT_CODES["done"], done.returncode)
                 checks.equal("standard error", b"", done.stderr)
                 checks.equal("the holder has ended", 0, holding.poll())
-                checks.equal("waited for the server", True, took >= 0.5)
+                checks.equal("waited for the server", True, took >= 0.9)
                 for path, row in zip(GAME, facts.PAYLOADS):
                     full = os.path.join(wine.drive_c, path)
                     checks.equal(f"{path} last write", facts.last_write_utc_seconds(row),
