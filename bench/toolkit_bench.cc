@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "linux_program/environment_host.h"
 #include "toolkit/disk_file.h"
 #include "toolkit/mem_block.h"
 #include "toolkit/res_loader.h"
@@ -39,6 +40,7 @@ void BM_WritePayload(benchmark::State& state) {
   const char* tmp = std::getenv("TMPDIR");
   const std::string directory = tmp != nullptr ? tmp : "/tmp";
   setenv("PLOVIK_DRIVE_C", directory.c_str(), 1);
+  platform::SetHost(&linux_program::EnvironmentHost());
   for (auto _ : state) {
     if (!file->Open("C:\\plovik-bench.vqs", true) || !file->Write(block)) {
       state.SkipWithError("write failed");

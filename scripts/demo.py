@@ -161,6 +161,7 @@ def main():
         print("\n=== The install after the update")
         updated = report_files(wine, carried)
         if args.keep:
+            wine.stop()  # its server ends before anything else reads the prefix
             print(f"\nThe demo prefix stays in {wine.prefix}")
         if not updated:
             print("demo: the files do not hold the program's payloads", file=sys.stderr)

@@ -59,7 +59,8 @@ started=$SECONDS
 mkdir -p build
 if env -u DISPLAY PLOVIK_DEMO_KEEP=1 ./scripts/demo.sh | tee build/demo.log; then
   prefix="$(sed -n 's/^The demo prefix stays in //p' build/demo.log)"
-  if [ -n "${prefix}" ] &&
+  # As a player is told to: Wine's server in that prefix ends first.
+  if [ -n "${prefix}" ] && WINEPREFIX="${prefix}" wineserver -w &&
     echo y | TZ=Asia/Tokyo WINEPREFIX="${prefix}" build/native/updater/PlovikUpdate; then
     outcome[demo]="ok: the exe updated the demo install, then the Linux program did"
   else

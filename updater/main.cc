@@ -1,4 +1,9 @@
 #include "platform/win32.h"
 #include "updater/update_driver.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return RunUpdate(); }
+// The player reads the outcome in its box; the process always exits 0.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  UpdateStatus outcome;
+  RunUpdate(&outcome);
+  return 0;
+}

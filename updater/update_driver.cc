@@ -91,18 +91,21 @@ UpdateStatus UpdateAll(ResLoader& loader, DiskFile& file, Buffers& buffers) {
 
 }  // namespace
 
-int RunUpdate() {
+bool RunUpdate(UpdateStatus* outcome) {
   DiskFile* file = new (std::nothrow) DiskFile;
   ResLoader* loader = new (std::nothrow) ResLoader;
+  bool ran = false;
   // Without its two objects the updater cannot work: it ends before asking.
   if (file != nullptr && loader != nullptr &&
       MessageBoxA(nullptr, kConfirmText, kCaption, MB_YESNO | MB_ICONINFORMATION) == IDYES) {
     Buffers buffers;
     buffers.value[0] = '\0';  // a default value that is missing names nothing
-    const OutcomeBox box = OutcomeBoxFor(UpdateAll(*loader, *file, buffers));
+    *outcome = UpdateAll(*loader, *file, buffers);
+    const OutcomeBox box = OutcomeBoxFor(*outcome);
     MessageBoxA(nullptr, box.text, kCaption, box.style);
+    ran = true;
   }
   if (loader != nullptr) loader->Release();
   if (file != nullptr) file->Release();
-  return 0;
+  return ran;
 }

@@ -3,5 +3,7 @@
 
 #include "updater/update_status.h"
 
-// Runs the update and returns the process's exit code, 0 on every path.
-int RunUpdate();
+// Runs the update. False when nothing was done: the question was not
+// answered Yes (or the updater could not start); else true, with the status
+// its outcome box reported in `outcome`.
+bool RunUpdate(UpdateStatus* outcome);

@@ -38,8 +38,6 @@ constexpr int kAsks = 3;
 
 struct Dialogs {
   bool answerYes = false;
-  bool shown = false;
-  platform::ShownBox last;
   bool holding = false;
   sigset_t before;
   struct sigaction fileSizeBefore;
@@ -171,11 +169,6 @@ namespace platform {
 
 void AnswerQuestionsYes() { State().answerYes = true; }
 
-bool LastShownBox(ShownBox* box) {
-  if (State().shown) *box = State().last;
-  return State().shown;
-}
-
 void ReleaseHeldSignals() {
   Dialogs& state = State();
   if (!state.holding) return;
@@ -195,9 +188,6 @@ int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT style) {
   const bool asks = buttons == MB_YESNO || buttons == MB_OKCANCEL;
   const int result = asks ? Result(style) : IDOK;
   std::fflush(stdout);
-  Dialogs& state = State();
-  state.shown = true;
-  state.last = platform::ShownBox{text ? text : "", style, result};
   if (asks && (result == IDYES || result == IDOK)) {
     HoldSignals();
   } else if (!asks) {

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "internal.h"
+#include "platform/diagnostics.h"
 
 namespace platform {
 namespace internal {
@@ -42,6 +43,8 @@ bool SharingAllows(dev_t dev, ino_t ino, DWORD access, DWORD share) {
 }
 
 File* OpenFile(const std::string& host, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+  // Each refusal leaves its reason in errno, as the host would name it.
+  errno = EINVAL;
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) return nullptr;
   const bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
   if (disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE)) return nullptr;
@@ -51,17 +54,22 @@ File* OpenFile(const std::string& host, DWORD access, DWORD share, DWORD disposi
   const bool exists = stat(host.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) return nullptr;
   if (exists) {
+    errno = EEXIST;
     if (disposition == CREATE_NEW) return nullptr;
     // Without FILE_FLAG_BACKUP_SEMANTICS Windows opens no directory; a
     // FIFO, socket or device is no file here, and opening one could wait.
+    errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
     if (!S_ISREG(st.st_mode)) return nullptr;
     // The read-only attribute binds even an administrator; root's open()
     // would not refuse, so the bit is checked here.
+    errno = EACCES;
     if (IsReadOnly(st) && ((access & GENERIC_WRITE) || truncates)) return nullptr;
     // Truncating is writing, whatever access was asked for.
     const DWORD effective = truncates ? (access | GENERIC_WRITE) : access;
+    errno = EBUSY;
     if (!SharingAllows(st.st_dev, st.st_ino, effective, share)) return nullptr;
   } else if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
+    errno = ENOENT;
     return nullptr;
   }
 
@@ -88,7 +96,9 @@ File* OpenFile(const std::string& host, DWORD access, DWORD share, DWORD disposi
   if (fd < 0) return nullptr;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    const int error = S_ISREG(st.st_mode) ? errno : ENXIO;
     close(fd);
+    errno = error;
     return nullptr;
   }
   File* file = new File();
@@ -97,6 +107,7 @@ File* OpenFile(const std::string& host, DWORD access, DWORD share, DWORD disposi
   file->share = share;
   file->dev = st.st_dev;
   file->ino = st.st_ino;
+  file->host = host;
   Register(file);
   return file;
 }
@@ -117,14 +128,38 @@ using platform::internal::Kind;
 
 File* FindFile(HANDLE h) { return static_cast<File*>(platform::internal::Lookup(h, Kind::File)); }
 
+platform::FileFailure& TheFileFailure() {
+  static platform::FileFailure failure;
+  return failure;
+}
+
+void NoteFileFailure(const std::string& path, const std::string& host, int error) {
+  TheFileFailure() = platform::FileFailure{true, path, host, error};
+}
+
 }  // namespace
+
+namespace platform {
+bool LastFileFailure(FileFailure* failure) {
+  *failure = TheFileFailure();
+  return failure->happened;
+}
+}  // namespace platform
 
 HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES,
                           DWORD disposition, DWORD flags, HANDLE) {
   std::string host;
-  if (!platform::internal::ToHostPath(path, &host)) return INVALID_HANDLE_VALUE;
+  if (!platform::internal::ToHostPath(path, &host)) {
+    NoteFileFailure(path ? path : "", "", ENOENT);
+    return INVALID_HANDLE_VALUE;
+  }
   File* file = platform::internal::OpenFile(host, access, share, disposition, flags);
-  return file ? static_cast<HANDLE>(file) : INVALID_HANDLE_VALUE;
+  if (!file) {
+    NoteFileFailure(path, host, errno);
+    return INVALID_HANDLE_VALUE;
+  }
+  file->path = path;
+  return file;
 }
 
 BOOL WINAPI CloseHandle(HANDLE handle) {
@@ -211,6 +246,7 @@ BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD writ
     const ssize_t n = ::write(file->fd, p + done, want - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      NoteFileFailure(file->path, file->host, n < 0 ? errno : ENOSPC);
       *written = done;
       return FALSE;
     }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "codepage.h"
+#include "platform/registry_model.h"
 #include "platform/win32.h"
 
 namespace platform {
@@ -45,6 +46,8 @@ struct File : Object {
   // leave that time alone (NTFS stops updating a time set explicitly).
   bool writeTimePinned = false;
   struct timespec pinnedWriteTime = {0, 0};
+  std::string path;  // as CreateFileA was given it
+  std::string host;
 };
 
 // The standard DELETE access right; asked for when deleting a file, which
@@ -63,6 +66,14 @@ bool SharingAllows(dev_t dev, ino_t ino, DWORD access, DWORD share);
 // The Win32 attributes a host file shows: DIRECTORY, READONLY (no owner
 // write bit), ARCHIVE for regular files, NORMAL when nothing else applies.
 DWORD AttributesOf(const struct stat& st);
+
+// What the program's host (platform/host.h) answers: the directory
+// standing for drive `letter`, and the keys of HKEY_CURRENT_USER.
+struct DriveRoot {
+  std::string host;  // "" for the host's root, no trailing '/'
+};
+bool FindDriveRoot(char letter, DriveRoot* root);
+const RegistryKeys& CurrentRegistry(RegistryKeys* fresh);
 
 // Win32 path (code page 932, '\' or '/' separators, optional "X:" drive) to
 // the host path, always under a mapped drive's directory (paths.cc). False

@@ -29,7 +29,6 @@
 #include <vector>
 
 #include "case_fold.h"
-#include "host_setup.h"
 #include "internal.h"
 
 namespace platform {

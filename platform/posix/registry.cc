@@ -1,13 +1,10 @@
-// HKEY_CURRENT_USER, read from the registry file that host_setup.h finds (a
-// regedit export or a Wine prefix's user.reg). A program reads it once, at
-// start-up (CheckHostSetup), and every open sees that snapshot, so a pipe
-// is read only once. Without a snapshot the file is read afresh at every
-// open. An open key keeps the values it was opened with.
+// HKEY_CURRENT_USER, as the program's host hands its keys over
+// (platform/host.h). An open key keeps the values it was opened with.
 #include <cstring>
 
-#include "host_setup.h"
 #include "internal.h"
-#include "registry_model.h"
+#include "platform/diagnostics.h"
+#include "platform/registry_model.h"
 
 namespace {
 
@@ -43,7 +40,29 @@ bool IsPredefined(HKEY key) {
 
 Key* FindKey(HKEY key) { return static_cast<Key*>(platform::internal::Lookup(key, Kind::Key)); }
 
+platform::RegistryRead& TheLastRead() {
+  static platform::RegistryRead read;
+  return read;
+}
+
+LSTATUS NoteOpen(const std::string& path, LSTATUS status) {
+  TheLastRead() = platform::RegistryRead{true, path, status == ERROR_SUCCESS, false, "", status};
+  return status;
+}
+
+LSTATUS NoteQuery(const std::string& path, const std::string& name, LSTATUS status) {
+  TheLastRead() = platform::RegistryRead{true, path, true, true, name, status};
+  return status;
+}
+
 }  // namespace
+
+namespace platform {
+bool LastRegistryRead(RegistryRead* read) {
+  *read = TheLastRead();
+  return read->happened;
+}
+}  // namespace platform
 
 LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result) {
   if (!result) return ERROR_INVALID_PARAMETER;
@@ -61,12 +80,12 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY resul
   auto* opened = new Key();
   if (!LoadKey(path, &opened->values)) {
     delete opened;
-    return ERROR_FILE_NOT_FOUND;
+    return NoteOpen(path, ERROR_FILE_NOT_FOUND);
   }
-  opened->path = std::move(path);
+  opened->path = path;
   platform::internal::Register(opened);
   *result = opened;
-  return ERROR_SUCCESS;
+  return NoteOpen(path, ERROR_SUCCESS);
 }
 
 LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
@@ -74,11 +93,13 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD
   if (reserved || (data && !size)) return ERROR_INVALID_PARAMETER;
   std::vector<RegistryValue> rootValues;
   const std::vector<RegistryValue>* values;
+  std::string path;
   if (key == HKEY_CURRENT_USER) {
     LoadKey("", &rootValues);
     values = &rootValues;
   } else if (const Key* k = FindKey(key)) {
     values = &k->values;
+    path = k->path;
   } else {
     return ERROR_INVALID_HANDLE;
   }
@@ -89,13 +110,13 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD
     if (type) *type = v.type;
     if (data && *size < needed) {
       *size = needed;
-      return ERROR_MORE_DATA;
+      return NoteQuery(path, wanted, ERROR_MORE_DATA);
     }
     if (data) std::memcpy(data, v.data.data(), needed);
     if (size) *size = needed;
-    return ERROR_SUCCESS;
+    return NoteQuery(path, wanted, ERROR_SUCCESS);
   }
-  return ERROR_FILE_NOT_FOUND;
+  return NoteQuery(path, wanted, ERROR_FILE_NOT_FOUND);
 }
 
 LSTATUS WINAPI RegCloseKey(HKEY key) {

@@ -1,4 +1,4 @@
-#include "registry_model.h"
+#include "platform/registry_model.h"
 
 #include <iterator>
 

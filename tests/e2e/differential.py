@@ -362,7 +362,13 @@ def run_case(wine, case, exe, boxdriver, program, scratch):
         print(f"  outcome: {outcome}")
         checks.equal(f"the Linux program's exit code ({outcome})",
                      [facts.LINUX_EXIT_CODES.get(outcome)], linux_exit)
-        checks.equal("Linux program's standard error", "", linux_err)
+        # One line naming the file or the value when the update failed there.
+        named = outcome in ("write_failed", "not_installed")
+        checks.equal("Linux program's standard error: lines", 1 if named else 0,
+                     len(linux_err.splitlines()))
+        if named:
+            checks.equal("Linux program's standard error: its name", True,
+                         linux_err.startswith("PlovikUpdate: "))
         for path in sorted(exe_tree.keys() | linux_tree.keys()):
             checks.equal(f"{path}: exe, Linux program", exe_tree.get(path), linux_tree.get(path))
         changed = sorted(p for p in exe_tree if exe_tree[p] != tree(staged, tops).get(p))

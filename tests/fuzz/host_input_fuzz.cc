@@ -20,8 +20,9 @@
 #include <vector>
 
 #include "internal.h"
-#include "regedit_export.h"
-#include "wine_registry_file.h"
+#include "linux_program/environment_host.h"
+#include "linux_program/regedit_export.h"
+#include "linux_program/wine_registry_file.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("PLOVIK_DRIVE_E", e.c_str(), 1);
   unsetenv("WINEPREFIX");
   unsetenv("PLOVIK_REGISTRY");
+  platform::SetHost(&linux_program::EnvironmentHost());
   return 0;
 }
 

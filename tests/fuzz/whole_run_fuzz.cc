@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "linux_program/environment_host.h"
 #include "platform/posix/internal.h"
 #include "tests/seam/seam.h"
 #include "tests/support/release_facts.h"
@@ -171,6 +172,7 @@ const Scratch& TheScratch() {
     setenv("PLOVIK_DRIVE_C", s.drive.c_str(), 1);
     setenv("PLOVIK_REGISTRY", s.registry.c_str(), 1);
     setenv("TZ", "Asia/Tokyo", 1);
+    platform::SetHost(&linux_program::EnvironmentHost());
     return s;
   }();
   return scratch;
@@ -252,6 +254,20 @@ Tree Snapshot() {
 
 enum class Outcome { Done, PackageBroken, WriteFailed, NotInstalled };
 const char* const kBoxNames[] = {"done", "package_broken", "write_failed", "not_installed"};
+
+const char* StatusName(UpdateStatus status) {
+  switch (status) {
+    case UpdateStatus::Done:
+      return "done";
+    case UpdateStatus::PackageBroken:
+      return "package_broken";
+    case UpdateStatus::WriteFailed:
+      return "write_failed";
+    case UpdateStatus::NotInstalled:
+      return "not_installed";
+  }
+  return "unknown";
+}
 
 [[noreturn]] void Breach(const std::string& what) {
   std::fprintf(stderr, "oracle: %s\n", what.c_str());
@@ -439,7 +455,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   seam::Replace("FindFirstFileA", &GuardedFindFirstFileA);
   seam::Replace("Sleep", &NoSleep);
   if (!fault.empty()) seam::Fail(fault.c_str(), nth, repeat);
-  if (RunUpdate() != 0) Breach("exit code not 0");
+  UpdateStatus returned = UpdateStatus::Done;
+  const bool ran = RunUpdate(&returned);
   const bool faulted = !fault.empty() && seam::Hits(fault.c_str()) > 0;
   const int liveHandles = seam::LiveHandles();
   const int liveObjects = seam::LiveObjects();
@@ -491,6 +508,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (!boxFault) {
       Breach("no outcome box");
     }
+  }
+  // The status returned is the one its box reports, and there is one only
+  // after Yes.
+  if (ran != answeredYes) Breach(ran ? "a status without Yes" : "no status after Yes");
+  if (ran && shown >= 0 && std::string(kBoxNames[shown]) != StatusName(returned)) {
+    Breach(std::string("returned ") + StatusName(returned) + ", shown " + kBoxNames[shown]);
   }
 
   // The targets, at the oracle's paths.

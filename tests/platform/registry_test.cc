@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/startup.h"
+#include "linux_program/configuration.h"
 #include "tests/support/layer_test.h"
 
 namespace platform_test {
@@ -288,7 +288,7 @@ TEST_F(RegistryTest, TextOutsideCodePage932IsRefusedOnlyWhereNeeded) {
   EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 
   struct Case {
-    platform::NeededValue needed;
+    linux_program::NeededValue needed;
     const char* problem;  // null: usable
   };
   const std::string file = "PLOVIK_REGISTRY: " + dir_.HostPath("user.reg").string() + ": ";
@@ -303,7 +303,7 @@ TEST_F(RegistryTest, TextOutsideCodePage932IsRefusedOnlyWhereNeeded) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.needed.name);
     std::string problem;
-    EXPECT_EQ(platform::CheckHostSetup(&c.needed, 1, &problem), c.problem == nullptr);
+    EXPECT_EQ(linux_program::CheckHostSetup(&c.needed, 1, &problem), c.problem == nullptr);
     EXPECT_EQ(problem, c.problem ? file + c.problem : "");
   }
 }
@@ -375,12 +375,12 @@ TEST_F(RegistryTest, BytesThatDoNotDecodeMatterOnlyInTheValuesRead) {
        nullptr},
   };
   const std::string file = "PLOVIK_REGISTRY: " + dir_.HostPath("user.reg").string() + ": ";
-  const platform::NeededValue needed = {"Software\\Plovik\\Game", "Dll"};
+  const linux_program::NeededValue needed = {"Software\\Plovik\\Game", "Dll"};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     UseFile(c.bytes);
     std::string problem;
-    EXPECT_EQ(platform::CheckHostSetup(&needed, 1, &problem), c.problem == nullptr);
+    EXPECT_EQ(linux_program::CheckHostSetup(&needed, 1, &problem), c.problem == nullptr);
     EXPECT_EQ(problem, c.problem ? file + c.problem : "");
     HKEY handle = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Game", 0, KEY_READ, &handle),
@@ -399,7 +399,7 @@ TEST_F(RegistryTest, AfterTheStartUpCheckEveryOpenSeesWhatItRead) {
   UseFile(kExport);
   ScopedEnv driveC("PLOVIK_DRIVE_C", dir_.HostPath().c_str());
   std::string problem;
-  ASSERT_TRUE(platform::CheckHostSetup(nullptr, 0, &problem)) << problem;
+  ASSERT_TRUE(linux_program::CheckHostSetup(nullptr, 0, &problem)) << problem;
   UseFile("REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Plovik\\Game]\r\n\"Dll\"=\"v2.dll\"\r\n");
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Game", 0, KEY_READ, &key),

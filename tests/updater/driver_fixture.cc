@@ -66,6 +66,22 @@ std::vector<ShownBox> ParseBoxes(const std::string& output) {
 }
 }  // namespace
 
+namespace {
+const char* StatusName(UpdateStatus status) {
+  switch (status) {
+    case UpdateStatus::Done:
+      return "done";
+    case UpdateStatus::PackageBroken:
+      return "package_broken";
+    case UpdateStatus::WriteFailed:
+      return "write_failed";
+    case UpdateStatus::NotInstalled:
+      return "not_installed";
+  }
+  return "unknown";
+}
+}  // namespace
+
 RunResult DriverTest::Run(const std::string& answers) {
   const fs::path answerFile = dir.HostPath("answers.txt");
   {
@@ -75,7 +91,8 @@ RunResult DriverTest::Run(const std::string& answers) {
   EXPECT_NE(nullptr, std::freopen(answerFile.string().c_str(), "r", stdin));
   testing::internal::CaptureStdout();
   RunResult result;
-  result.exitCode = RunUpdate();
+  UpdateStatus status = UpdateStatus::Done;
+  if (RunUpdate(&status)) result.outcome = StatusName(status);
   std::fflush(stdout);
   result.boxes = ParseBoxes(testing::internal::GetCapturedStdout());
   fs::remove(answerFile);

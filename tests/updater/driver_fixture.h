@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@ struct ShownBox {
 };
 
 struct RunResult {
-  int exitCode = -1;
+  // The fixture's name of the status the driver returned ("done",
+  // "write_failed", ...); none when it did nothing.
+  std::optional<std::string> outcome;
   std::vector<ShownBox> boxes;
 };
 

@@ -44,7 +44,7 @@ class DriverRunTest : public DriverTest {
   void ExpectBoxes(const RunResult& run, const char* outcome) {
     const release_facts::Box& confirm = release_facts::BoxNamed("confirm");
     const release_facts::Box& expected = release_facts::BoxNamed(outcome);
-    EXPECT_EQ(0, run.exitCode);
+    EXPECT_EQ(std::optional<std::string>(outcome), run.outcome);
     ASSERT_EQ(2u, run.boxes.size());
     EXPECT_EQ(release_facts::Caption(), run.boxes[0].caption);
     EXPECT_EQ(confirm.text, run.boxes[0].text);
@@ -90,7 +90,7 @@ TEST_F(DriverRunTest, AnythingButYesTouchesNothing) {
     SCOPED_TRACE(answers);
     seam::Scope faults;
     const RunResult run = Run(answers);
-    EXPECT_EQ(0, run.exitCode);
+    EXPECT_EQ(std::nullopt, run.outcome);
     ASSERT_EQ(1u, run.boxes.size());
     EXPECT_EQ(release_facts::BoxNamed("confirm").text, run.boxes[0].text);
     EXPECT_EQ(0, Calls("RegOpenKeyExA"));
@@ -105,7 +105,7 @@ TEST_F(DriverRunTest, ABoxThatCannotBeShownCountsAsNo) {
   Fail("MessageBoxA");
   const RunResult run = Run("y\n");
   EXPECT_EQ(1, Hits("MessageBoxA"));
-  EXPECT_EQ(0, run.exitCode);
+  EXPECT_EQ(std::nullopt, run.outcome);
   EXPECT_TRUE(run.boxes.empty());
   EXPECT_EQ(0, Calls("RegOpenKeyExA"));
   EXPECT_EQ(before, Snapshot());
@@ -224,7 +224,7 @@ TEST_F(DriverRunTest, ObjectsThatCannotBeMadeEndTheRunQuietly) {
     Fail("new", nth);
     const RunResult run = Run();
     EXPECT_EQ(1, Hits("new"));
-    EXPECT_EQ(0, run.exitCode);
+    EXPECT_EQ(std::nullopt, run.outcome);
     EXPECT_TRUE(run.boxes.empty());
     EXPECT_EQ(before, Snapshot());
   }

@@ -3,6 +3,7 @@
 mapped as drive C:, the user's registry from a regedit file, the boxes
 answered on standard input and read from standard output."""
 
+import errno
 import os
 import re
 import resource
@@ -363,8 +364,57 @@ class StartUp(Install):
                 done = self.run_program(
                     clean_environment(PLOVIK_REGISTRY=path, PLOVIK_DRIVE_C=self.drive_c))
                 boxes = [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode())]
-                self.assertEqual((EXIT["not_installed"], b"", [CONFIRM, NOT_INSTALLED]),
-                                 (done.returncode, done.stderr, boxes))
+                self.assertEqual((EXIT["not_installed"], [CONFIRM, NOT_INSTALLED]),
+                                 (done.returncode, boxes))
+                self.assertEqual(f"PlovikUpdate: {KEY}: no such key\n", done.stderr.decode())
+
+    def test_a_failed_update_names_the_file_or_the_value(self):
+        """WriteFailed: one line on standard error with the file's Win32 and
+        host paths and the host's reason; NotInstalled: one line with the key
+        and the value. The boxes stay as they are."""
+        lib = ROWS[1][1]["file"]
+        script = lambda: os.path.join(self.drive_c, "Game", "PLOVIK.vqs")
+        library = lambda: os.path.join(self.drive_c, "Game", "DLL", lib)
+        cases = [  # (name, values, prepare, outcome, line with {c} for drive C:'s directory)
+            ("script read-only", {"": "C:\\\\Game\\\\", "DLL": "C:\\\\Game\\\\DLL"},
+             lambda: os.chmod(script(), 0o444), "write_failed",
+             f"cannot write C:\\Game\\PLOVIK.vqs ({{c}}/Game/PLOVIK.vqs): "
+             f"{os.strerror(errno.EACCES)}"),
+            ("directory in the script's place", {"": "C:\\\\Game", "DLL": "C:\\\\Game\\\\DLL"},
+             lambda: (os.remove(script()), os.mkdir(script())), "write_failed",
+             f"cannot write C:\\Game\\PLOVIK.vqs ({{c}}/Game/PLOVIK.vqs): "
+             f"{os.strerror(errno.EISDIR)}"),
+            ("library directory missing", {"": "C:\\\\Game", "DLL": "C:\\\\Game\\\\Gone"},
+             None, "write_failed",
+             f"cannot write C:\\Game\\Gone\\{lib} ({{c}}/Game/Gone/{lib}): "
+             f"{os.strerror(errno.ENOENT)}"),
+            ("library read-only, named in other letter case",
+             {"": "C:\\\\Game", "DLL": "c:\\\\game\\\\dll\\\\"},
+             lambda: os.chmod(library(), 0o444), "write_failed",
+             f"cannot write c:\\game\\dll\\\\{lib} ({{c}}/Game/DLL/{lib}): "
+             f"{os.strerror(errno.EACCES)}"),
+            ("unmapped drive", {"": "Q:\\\\Game", "DLL": "C:\\\\Game\\\\DLL"}, None,
+             "write_failed", "cannot write Q:\\Game\\PLOVIK.vqs: it leads to no drive"),
+            ("no default value", {"DLL": "C:\\\\Game\\\\DLL"}, None, "not_installed",
+             f"{KEY}: the default value is missing"),
+            ("empty library value", {"": "C:\\\\Game", "DLL": ""}, None, "not_installed",
+             f'{KEY}: the value "DLL" names no directory'),
+        ]
+        for name, values, prepare, outcome, line in cases:
+            with self.subTest(name):
+                self.tearDown()
+                self.setUp()
+                if prepare:
+                    prepare()
+                body = "".join(("@" if k == "" else f'"{k}"') + f'="{v}"\n'
+                               for k, v in values.items())
+                path = self.write("case.reg", "REGEDIT4\n\n" + GAME_KEY + body)
+                done = self.run_program(self.env(PLOVIK_REGISTRY=path))
+                boxes = [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode())]
+                box = (facts.CAPTION,) + facts.BOXES[outcome][::-1]
+                self.assertEqual((EXIT[outcome], [CONFIRM, box]), (done.returncode, boxes))
+                self.assertEqual(f"PlovikUpdate: {line.format(c=self.drive_c)}\n",
+                                 done.stderr.decode())
 
     def test_paths_that_must_not_reach_the_host(self):
         """Game directories that a careless mapping would find on the host:
@@ -400,6 +450,92 @@ class StartUp(Install):
 
 def boxes_of(done):
     return [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode("utf-8"))]
+
+
+class WineServerDirectory:
+    """A stand-in for a running Wine server of `prefix`: the directory Wine's
+    programs look in (server-<device>-<inode> of the prefix in hex, under
+    root), with a lock held on its "lock" file by a child process, as the
+    server holds it. The real server: tests/e2e/wine_running.py."""
+
+    def __init__(self, prefix, root):
+        st = os.stat(prefix)
+        self.root = root
+        self.made_root = not os.path.isdir(root)
+        os.makedirs(root, mode=0o700, exist_ok=True)
+        self.dir = os.path.join(root, f"server-{st.st_dev:x}-{st.st_ino:x}")
+        os.mkdir(self.dir, 0o700)
+        open(os.path.join(self.dir, "lock"), "wb").close()
+        self.holder = None
+
+    def hold(self, seconds):
+        """A lock held for `seconds` from now, by another process."""
+        self.stop()
+        self.holder = subprocess.Popen(
+            [sys.executable, "-c",
+             "import fcntl, sys, time\n"
+             "f = open(sys.argv[1], 'r+b'); fcntl.lockf(f, fcntl.LOCK_EX)\n"
+             "print('held', flush=True); time.sleep(float(sys.argv[2]))",
+             os.path.join(self.dir, "lock"), str(seconds)], stdout=subprocess.PIPE)
+        assert self.holder.stdout.readline() == b"held\n"
+
+    def stop(self):
+        if self.holder:
+            self.holder.kill()
+            self.holder.wait()
+            self.holder.stdout.close()
+
+    def close(self):
+        self.stop()
+        shutil.rmtree(self.dir)
+        if self.made_root:
+            os.rmdir(self.root)
+
+
+class WineRunning(Install):
+    """With WINEPREFIX, a running Wine server of the prefix makes the program
+    wait for it, and refuse when it stays: nothing asked, read or written."""
+
+    def test_a_running_server_is_waited_for_or_refused(self):
+        user_reg = ("WINE REGISTRY Version 2\n\n[Software\\\\Trevalune\\\\PLOVIK"
+                    "\\x30a2\\x30a4\\x30e9\\x30f3\\x30c9] 1\n"
+                    '@="C:\\\\Game\\\\"\n"DLL"="C:\\\\Game\\\\DLL"\n')
+        prefix = self.prefix(user_reg)
+        debian_root = os.path.join(self.root, "wine-tmp")
+        # Upstream Wine: /tmp/.wine-<uid>; Debian's: the directory that the
+        # prefix's "wineserver" file names (here an absolute one).
+        for layout, root in (("upstream", f"/tmp/.wine-{os.getuid()}"),
+                             ("debian", debian_root)):
+            with self.subTest(layout):
+                with open(os.path.join(prefix, "wineserver"), "w") as f:
+                    f.write(debian_root if layout == "debian" else "wine-none-such")
+                server = WineServerDirectory(prefix, root)
+                try:
+                    server.hold(60)
+                    before = tree(self.root)
+                    started = time.monotonic()
+                    done = self.run_program(clean_environment(WINEPREFIX=prefix + "/"))
+                    waited = time.monotonic() - started
+                    self.assertEqual(EXIT["wine_running"], done.returncode)
+                    self.assertEqual(b"", done.stdout)  # nothing asked
+                    self.assertEqual(
+                        f"PlovikUpdate: Wine is running in {prefix}: close the game and every "
+                        f"Wine program in that prefix (or run WINEPREFIX={prefix} wineserver -k),"
+                        " then run this again\n", done.stderr.decode())
+                    self.assertGreater(waited, 3)  # a lingering server is waited for
+                    self.assertEqual(before, tree(self.root))
+                    # A server that ends within the wait: the update goes on.
+                    server.hold(1)
+                    done = self.run_program(clean_environment(WINEPREFIX=prefix), ["-y"])
+                    self.assertEqual((EXIT["done"], b""), (done.returncode, done.stderr))
+                    self.assert_targets_updated()
+                    # With our own variables there is no prefix to ask about.
+                    server.hold(60)
+                    done = self.run_program(self.env(WINEPREFIX=prefix), ["-y"])
+                    self.assertEqual((EXIT["done"], b""), (done.returncode, done.stderr))
+                finally:
+                    server.close()
+                    os.remove(os.path.join(prefix, "wineserver"))
 
 
 class HostileRuns(Install):

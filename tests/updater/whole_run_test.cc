@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -222,10 +223,23 @@ class WholeRunTest : public testing::Test {
     return name;
   }
   // Runs the driver with its boxes answered Yes; the seam counts as it goes.
-  int Run() {
+  // The status the driver returned, none when it did nothing.
+  static std::optional<Status> Run() {
     g_boxes.clear();
     seam::Replace("MessageBoxA", &AnswerYes);
-    return RunUpdate();
+    UpdateStatus status = UpdateStatus::Done;
+    if (!RunUpdate(&status)) return std::nullopt;
+    switch (status) {
+      case UpdateStatus::Done:
+        return Status::Done;
+      case UpdateStatus::PackageBroken:
+        return Status::PackageBroken;
+      case UpdateStatus::WriteFailed:
+        return Status::WriteFailed;
+      case UpdateStatus::NotInstalled:
+        return Status::NotInstalled;
+    }
+    return std::nullopt;
   }
   uint64_t LastWriteTicks(const Row& row) {
     const std::string path = root + row.file;
@@ -262,7 +276,7 @@ TEST_F(WholeRunTest, CallsInTheDesignedOrder) {
   PutOldFiles();
   seam::Scope scope;
   seam::StartRecording();
-  EXPECT_EQ(0, Run());
+  EXPECT_EQ(std::optional<Status>(Status::Done), Run());
   std::vector<std::string> recorded;
   for (const std::string& call : seam::StopRecording()) {
     // Path building is ours.
@@ -350,7 +364,8 @@ TEST_F(WholeRunTest, EveryFailureOfEveryCall) {
         const auto othersBefore = Others();
         seam::Scope scope;
         seam::Fail(name.c_str(), nth, repeat);
-        EXPECT_EQ(0, Run());
+        const std::optional<Status> returned = Run();
+        EXPECT_EQ(expected.quiet ? std::nullopt : std::optional<Status>(expected.status), returned);
         EXPECT_GE(seam::Hits(name.c_str()), 1);
         // The boxes: none when the run ends quietly; else the confirmation
         // and one outcome box (which itself may be the call that fails).
@@ -448,7 +463,7 @@ TEST_F(WholeRunTest, ValuesAtTheBufferEdge) {
     PutOldFiles();
     const auto before = Others();
     seam::Scope scope;
-    EXPECT_EQ(0, Run());
+    EXPECT_EQ(std::optional<Status>(c.status), Run());
     ASSERT_EQ(2u, g_boxes.size());
     EXPECT_EQ(testing_support::ToCp932(OutcomeText(c.status)), g_boxes[1].text);
     for (const Row& row : Rows()) EXPECT_EQ(old, dir.ReadFile(HostName(row)));
@@ -515,10 +530,11 @@ TEST_F(WholeRunTest, ValuesEndingInALoneLeadByte) {
     PutOldFiles();
     const auto before = Others();
     seam::Scope scope;
-    EXPECT_EQ(0, Run());
+    const std::optional<Status> returned = Run();
     const int written = lead ? c.refusedRow - 1 : 3;
     ASSERT_EQ(2u, g_boxes.size());
     const Status status = lead ? Status::WriteFailed : Status::Done;
+    EXPECT_EQ(std::optional<Status>(status), returned);
     EXPECT_EQ(testing_support::ToCp932(OutcomeText(status)), g_boxes[1].text);
     EXPECT_EQ(OutcomeStyle(status), g_boxes[1].style);
     const std::string gameSeparator = game.back() == '\\' ? "" : "\\";
@@ -563,9 +579,10 @@ TEST_F(WholeRunTest, PathsThatDotDotWouldShorten) {
     PutOldFiles();
     const auto before = Others();
     seam::Scope scope;
-    EXPECT_EQ(0, Run());
+    const std::optional<Status> returned = Run();
     ASSERT_EQ(2u, g_boxes.size());
     const Status status = length < MAX_PATH ? Status::Done : Status::WriteFailed;
+    EXPECT_EQ(std::optional<Status>(status), returned);
     EXPECT_EQ(testing_support::ToCp932(OutcomeText(status)), g_boxes[1].text);
     for (int r = 1; r <= 3; ++r) {
       EXPECT_EQ(status == Status::Done ? TestPayload(r) : old,

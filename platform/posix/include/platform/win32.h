@@ -155,6 +155,6 @@ extern "C" {
 #undef WIN32_CALL
 
 // The program's entry point: the Linux program's main()
-// (updater/posix_main.cc) calls it.
+// (linux_program/posix_main.cc) calls it.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
 }  // extern "C"

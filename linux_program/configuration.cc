@@ -1,6 +1,6 @@
 // CheckHostSetup: the configuration, checked before the program asks
 // anything.
-#include "platform/startup.h"
+#include "linux_program/configuration.h"
 
 #include <errno.h>
 #include <sys/stat.h>
@@ -9,9 +9,11 @@
 #include <cstring>
 
 #include "codepage.h"
-#include "host_setup.h"
+#include "linux_program/drive_map.h"
+#include "linux_program/environment_host.h"
+#include "linux_program/registry_source.h"
 
-namespace platform {
+namespace linux_program {
 namespace {
 
 // Why `root` cannot stand for a drive; empty when it can.
@@ -26,10 +28,10 @@ std::string DirectoryProblem(const std::string& root) {
 }
 
 bool CheckDrives(std::string* problem) {
-  internal::DriveRoot root;
-  if (!internal::FindDriveRoot('C', &root)) {
+  DriveRoot root;
+  if (!FindDriveRoot('C', &root)) {
     std::string prefix;
-    if (internal::FindPrefix(&prefix)) {
+    if (FindPrefix(&prefix)) {
       *problem = "WINEPREFIX: " + prefix + "/dosdevices/c: does not lead to a directory";
     } else {
       *problem = "PLOVIK_DRIVE_C is not set: it names the directory that stands for drive C:";
@@ -53,17 +55,18 @@ bool CheckDrives(std::string* problem) {
 
 // The first needed value whose text has no form in code page 932.
 bool CheckNeededValues(const NeededValue* needed, int count, std::string* problem) {
-  internal::RegistryKeys unused;
-  const internal::RegistryKeys& keys = internal::CurrentRegistry(&unused);
+  RegistryKeys unused;
+  const RegistryKeys& keys = CurrentRegistry(&unused);
   for (int i = 0; i < count; ++i) {
-    const internal::RegistryKey* key = internal::FindKey(keys, needed[i].keyPath);
-    const internal::RegistryValue* value =
-        key ? internal::FindValue(*key, needed[i].name) : nullptr;
+    const platform::internal::RegistryKey* key =
+        platform::internal::FindKey(keys, needed[i].keyPath);
+    const platform::internal::RegistryValue* value =
+        key ? platform::internal::FindValue(*key, needed[i].name) : nullptr;
     if (!value || value->representable) continue;
-    internal::RegistrySource source;
-    internal::FindRegistrySource(&source, problem);
+    RegistrySource source;
+    FindRegistrySource(&source, problem);
     std::string name;
-    if (!internal::Cp932ToUtf8(value->name, &name)) name = "?";
+    if (!platform::internal::Cp932ToUtf8(value->name, &name)) name = "?";
     *problem = source.variable + ": " + source.file + ": line " + std::to_string(value->line) +
                ": " + (name.empty() ? "the default value" : "the value \"" + name + "\"") +
                (value->undecodable ? " holds bytes that are no text (a lone UTF-16 surrogate or a "
@@ -77,8 +80,9 @@ bool CheckNeededValues(const NeededValue* needed, int count, std::string* proble
 }  // namespace
 
 bool CheckHostSetup(const NeededValue* needed, int count, std::string* problem) {
-  return internal::TakeRegistrySnapshot(problem) && CheckDrives(problem) &&
+  platform::SetHost(&EnvironmentHost());
+  return TakeRegistrySnapshot(problem) && CheckDrives(problem) &&
          CheckNeededValues(needed, count, problem);
 }
 
-}  // namespace platform
+}  // namespace linux_program

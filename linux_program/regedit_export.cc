@@ -1,7 +1,7 @@
 // Reading regedit's export format. The text is brought to UTF-8 first, so
 // scanning meets no double-byte character whose second byte is '\', '"' or
 // ']'; names and data are then put into code page 932 one by one.
-#include "regedit_export.h"
+#include "linux_program/regedit_export.h"
 
 #include <cstdlib>
 

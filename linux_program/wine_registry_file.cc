@@ -5,7 +5,7 @@
 // "name"=..., with the data in one of the forms in ParseData. A line that
 // Wine cannot read is left out and the load goes on (but see the value's
 // name below).
-#include "wine_registry_file.h"
+#include "linux_program/wine_registry_file.h"
 
 #include <cctype>
 #include <cstdlib>

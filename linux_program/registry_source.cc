@@ -1,4 +1,4 @@
-#include "host_setup.h"
+#include "linux_program/registry_source.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -14,18 +14,19 @@
 #include <cstring>
 #include <mutex>
 
-#include "regedit_export.h"
-#include "wine_registry_file.h"
+#include "linux_program/drive_map.h"
+#include "linux_program/regedit_export.h"
+#include "linux_program/wine_registry_file.h"
 
-namespace platform {
-namespace internal {
+namespace linux_program {
 namespace {
+
+using platform::internal::ParseRegeditExport;
+using platform::internal::ParseWineRegistryFile;
 
 constexpr size_t kMaxRegistryBytes = 64 << 20;
 // How long a pipe may stay silent before its writer is taken to be gone.
 constexpr int kPipeSilenceMs = 30000;
-
-const char* Variable(const char* name) { return std::getenv(name); }
 
 // Reads what `fd` holds to its end, or false with the reason in `problem`.
 bool ReadToEnd(int fd, std::string* bytes, std::string* problem) {
@@ -137,17 +138,9 @@ Snapshot& TheSnapshot() {
 
 }  // namespace
 
-bool FindPrefix(std::string* prefix) {
-  const char* wine = Variable("WINEPREFIX");
-  if (!wine || !*wine || Variable("PLOVIK_REGISTRY") || Variable("PLOVIK_DRIVE_C")) return false;
-  *prefix = wine;
-  while (prefix->size() > 1 && prefix->back() == '/') prefix->pop_back();
-  return true;
-}
-
 bool FindRegistrySource(RegistrySource* source, std::string* problem) {
   std::string prefix;
-  const char* file = Variable("PLOVIK_REGISTRY");
+  const char* file = std::getenv("PLOVIK_REGISTRY");
   if (file && *file) {
     *source = RegistrySource{"PLOVIK_REGISTRY", file};
     return true;
@@ -156,10 +149,10 @@ bool FindRegistrySource(RegistrySource* source, std::string* problem) {
     *source = RegistrySource{"WINEPREFIX", prefix + "/user.reg"};
     return true;
   }
-  const char* wine = Variable("WINEPREFIX");
+  const char* wine = std::getenv("WINEPREFIX");
   if (file) {
     *problem = "PLOVIK_REGISTRY is empty: it names the registry file";
-  } else if (Variable("PLOVIK_DRIVE_C")) {
+  } else if (std::getenv("PLOVIK_DRIVE_C")) {
     *problem = std::string(
                    "PLOVIK_REGISTRY is not set: with PLOVIK_DRIVE_C set it names the "
                    "registry file") +
@@ -172,30 +165,6 @@ bool FindRegistrySource(RegistrySource* source, std::string* problem) {
         "together with PLOVIK_DRIVE_C";
   }
   return false;
-}
-
-bool FindDriveRoot(char letter, DriveRoot* root) {
-  const char upper = static_cast<char>(letter & ~0x20);
-  if (upper < 'A' || upper > 'Z') return false;
-  std::string variable = "PLOVIK_DRIVE_";
-  variable.push_back(upper);
-  std::string prefix;
-  if (const char* dir = Variable(variable.c_str())) {
-    *root = DriveRoot{variable, dir};
-  } else if (FindPrefix(&prefix)) {
-    // Wine's own drive links, named in lower case: dosdevices/c: and so on.
-    std::string link = prefix + "/dosdevices/";
-    link.push_back(static_cast<char>(upper - 'A' + 'a'));
-    link.push_back(':');
-    struct stat st;
-    if (stat(link.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    *root = DriveRoot{"WINEPREFIX", link};
-  } else {
-    return false;
-  }
-  while (root->host.size() > 1 && root->host.back() == '/') root->host.pop_back();
-  if (root->host == "/") root->host.clear();
-  return true;
 }
 
 bool LoadRegistry(RegistryKeys* keys, std::string* problem) {
@@ -254,5 +223,4 @@ const RegistryKeys& CurrentRegistry(RegistryKeys* fresh) {
   return *fresh;
 }
 
-}  // namespace internal
-}  // namespace platform
+}  // namespace linux_program

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "registry_model.h"
+#include "platform/registry_model.h"
 
 namespace platform {
 namespace internal {

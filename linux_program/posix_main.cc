@@ -1,16 +1,20 @@
 // The Linux program's start: its own configuration (where the registry and
 // the drives are) must be usable before the updater asks anything, and its
-// exit code tells the outcome, which the box shown last names.
+// exit code tells the outcome the driver returns.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/startup.h"
+#include "linux_program/configuration.h"
+#include "linux_program/drive_map.h"
+#include "linux_program/failure_line.h"
+#include "linux_program/wine_server.h"
 #include "platform/terminal.h"
 #include "platform/win32.h"
 #include "updater/messages.h"
 #include "updater/payload_table.h"
+#include "updater/update_driver.h"
 #include "updater/update_status.h"
 
 namespace {
@@ -27,6 +31,11 @@ constexpr int kAnsweredNoExit = 3;  // No, or no answer: nothing changed
 constexpr int kNotInstalledExit = 4;
 constexpr int kWriteFailedExit = 5;
 constexpr int kPackageBrokenExit = 6;
+constexpr int kWineRunningExit = 7;  // Wine runs in the prefix; nothing asked
+
+// How long a Wine server may take to end: it lingers about 3 s after its
+// last program.
+constexpr int kWineServerWaitMs = 8000;
 
 int ExitCodeFor(UpdateStatus status) {
   switch (status) {
@@ -42,21 +51,6 @@ int ExitCodeFor(UpdateStatus status) {
   return kPackageBrokenExit;
 }
 
-// The outcome from the last box shown: the question itself when it was
-// answered No, else the box of one of the four outcomes.
-int OutcomeExitCode() {
-  platform::ShownBox box;
-  if (!platform::LastShownBox(&box) || (box.style & 0xF) == MB_YESNO) {
-    std::puts("Nothing was changed.");
-    return kAnsweredNoExit;
-  }
-  for (UpdateStatus status : {UpdateStatus::Done, UpdateStatus::NotInstalled,
-                              UpdateStatus::WriteFailed, UpdateStatus::PackageBroken}) {
-    if (box.text == OutcomeBoxFor(status).text) return ExitCodeFor(status);
-  }
-  return kPackageBrokenExit;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,19 +61,36 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, help ? stdout : stderr);
     return help ? 0 : kUsageExit;
   }
+  // Behind a running Wine's back the program could rewrite a running game's
+  // files or read a stale user.reg: it touches nothing there.
+  std::string prefix;
+  if (linux_program::FindPrefix(&prefix) &&
+      !linux_program::WineServerEnds(prefix, kWineServerWaitMs)) {
+    std::fprintf(stderr,
+                 "PlovikUpdate: Wine is running in %s: close the game and every Wine program in "
+                 "that prefix (or run WINEPREFIX=%s wineserver -k), then run this again\n",
+                 prefix.c_str(), prefix.c_str());
+    return kWineRunningExit;
+  }
   // The values the updater reads must have a form in the program's code page.
-  std::vector<platform::NeededValue> needed;
+  std::vector<linux_program::NeededValue> needed;
   for (const PayloadEntry& row : kPayloadTable)
     needed.push_back({kGameKeyPath, row.directoryValue});
   std::string problem;
-  if (!platform::CheckHostSetup(needed.data(), static_cast<int>(needed.size()), &problem)) {
+  if (!linux_program::CheckHostSetup(needed.data(), static_cast<int>(needed.size()), &problem)) {
     std::fprintf(stderr, "PlovikUpdate: %s\n", problem.c_str());
     return kSetupExit;
   }
   if (yes) platform::AnswerQuestionsYes();
-  char noArguments[] = "";
-  WinMain(nullptr, nullptr, noArguments, SW_SHOWNORMAL);
-  const int code = OutcomeExitCode();
+  UpdateStatus status = UpdateStatus::PackageBroken;
+  int code = kAnsweredNoExit;
+  if (RunUpdate(&status)) {
+    code = ExitCodeFor(status);
+    const std::string why = linux_program::FailureLine(status);
+    if (!why.empty()) std::fprintf(stderr, "PlovikUpdate: %s\n", why.c_str());
+  } else {
+    std::puts("Nothing was changed.");
+  }
   std::fflush(stdout);
   platform::ReleaseHeldSignals();
   return code;

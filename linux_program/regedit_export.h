@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "registry_model.h"
+#include "platform/registry_model.h"
 
 namespace platform {
 namespace internal {
