@@ -203,7 +203,10 @@ std::u16string Text(Choices& in, unsigned most, bool controls, bool lines) {
     } else if (b < 0xF0 || !controls) {
       text.push_back(kCharacters[b % kCharacterCount].unit);
     } else {
-      const char16_t unit = static_cast<char16_t>(1 + b % 31);
+      static const char16_t kControls[] = {u'\t', u'\n',   u'\r',   u'\a',   u'\b', u'\x1b',
+                                           u'\f', u'\v',   u'\x01', u'\x1f', u'\n', u'\r',
+                                           u'\t', u'\x10', u'\x7f', u'\n'};
+      const char16_t unit = kControls[b % 16];
       if (lines || (unit != '\n' && unit != '\r')) text.push_back(unit);
     }
   }
@@ -285,7 +288,7 @@ std::vector<OwnKey> MakeKeys(Choices& in) {
         }
       }
       if (IsStringForm(value.form)) {
-        value.text = Text(in, 12, true, value.form != kString);
+        value.text = Text(in, 12, true, true);
         if (value.form == kMulti) value.text += u'\0' + Text(in, 6, false, false) + u'\0';
         value.text += u'\0';
         // A string with a line break or a control character is written as
