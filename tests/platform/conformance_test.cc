@@ -61,7 +61,8 @@ TEST_F(ConformanceTest, SharingBetweenTwoOpenings) {
       {"writer sharing both beside a reader sharing both", R, SR | SW, W, SR | SW, OPEN_EXISTING,
        true},
       {"writer beside a reader sharing write", R, SR | SW, W, SR, OPEN_EXISTING, true},
-      {"truncation beside a share-read reader", R, SR, R, SR | SW, CREATE_ALWAYS, false},
+      {"emptying beside a share-read reader", R, SR, R, SR | SW, CREATE_ALWAYS,
+       differences::kEmptyingIgnoresSharing},
       {"attribute-only handle is left out", 0, 0, R | W, 0, OPEN_EXISTING, true},
   };
   for (const auto& c : cases) {
@@ -75,7 +76,7 @@ TEST_F(ConformanceTest, SharingBetweenTwoOpenings) {
       EXPECT_TRUE(CloseHandle(second));
     }
     EXPECT_TRUE(CloseHandle(first));
-    if (!c.granted) {
+    if (second == INVALID_HANDLE_VALUE) {
       EXPECT_EQ((Bytes{'x', 'y'}), dir.ReadFile("f.bin"));
     }
   }
