@@ -291,7 +291,8 @@ def check_standins(ctx):
         expect(bool(dll.FILE_HEADER.Characteristics & 0x2000), True, f"{name} DLL flag")
         stamp = int(datetime.datetime.fromisoformat(row["standin_built"]).timestamp())
         expect(dll.FILE_HEADER.TimeDateStamp, stamp, f"{name} time stamp")
-        expect(dll.DIRECTORY_ENTRY_EXPORT.struct.TimeDateStamp, stamp, f"{name} exports' time stamp")
+        expect(dll.DIRECTORY_ENTRY_EXPORT.struct.TimeDateStamp, stamp,
+               f"{name} exports' time stamp")
         expect(dll.verify_checksum(), True, f"{name} checksum")
         # Every section lies within the image and the file, and the file
         # holds nothing past them.
