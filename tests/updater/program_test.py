@@ -512,4 +512,5 @@ class HostileRuns(Install):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    # The first failure ends the run: under valgrind the rest would take minutes.
+    unittest.main(failfast=True)
