@@ -15,6 +15,7 @@
 //   then twice (default value, "DLL"): kind byte (0 absent, else the type
 //               1 + (kind - 1) % 4: string, expandable, binary, DWORD),
 //               a length byte, and that many bytes of tokens (Expand)
+#include <iconv.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,9 +48,25 @@ constexpr size_t kValueBuffer = 1024;  // the driver reads each value into this 
 // any "." or ".." in it is resolved.
 constexpr size_t kMaxPath = 260;
 
+// Text between UTF-8 and code page 932, by the C library's converter, not
+// the layer's. False when the text has no form in the other.
+bool Convert(const char* to, const char* from, const std::string& text, std::string* out) {
+  const iconv_t convert = iconv_open(to, from);
+  if (convert == reinterpret_cast<iconv_t>(-1)) std::abort();
+  out->assign(text.size() * 4 + 4, '\0');
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size();
+  char* at = out->data();
+  size_t outLeft = out->size();
+  const bool converted = iconv(convert, &in, &inLeft, &at, &outLeft) != static_cast<size_t>(-1);
+  iconv_close(convert);
+  out->resize(out->size() - outLeft);
+  return converted;
+}
+
 std::string ToCp932(const std::string& utf8) {
   std::string out;
-  platform::internal::Utf8ToCp932(utf8, &out);
+  if (!Convert("CP932", "UTF-8", utf8, &out)) std::abort();
   return out;
 }
 
@@ -118,6 +135,33 @@ Value ReadValue(Input& in) {
   value.type = types[(kind - 1) % 4];
   value.bytes = Expand(tokens);
   return value;
+}
+
+// The outcomes (bits by index of kBoxNames) that a failure of `call` may
+// bring about itself: the registry's open or query fails the read of a
+// directory, the resource's and memory's the payload's load, the file's
+// the target's open or write. A failure while stamping changes no outcome.
+unsigned OutcomesOfFailing(const std::string& call) {
+  const unsigned packageBroken = 1u << 1, writeFailed = 1u << 2, notInstalled = 1u << 3;
+  static const std::map<std::string, unsigned> kOutcomes = {
+      {"RegOpenKeyExA", notInstalled},
+      {"RegQueryValueExA", notInstalled},
+      {"FindResourceA", packageBroken},
+      {"SizeofResource", packageBroken},
+      {"LoadResource", packageBroken},
+      {"LockResource", packageBroken},
+      {"GlobalAlloc", packageBroken},
+      {"new", packageBroken},
+      {"GlobalLock", packageBroken | writeFailed},
+      {"CreateFileA", writeFailed},
+      {"FindFirstFileA", writeFailed},
+      {"GetFileSize", writeFailed},
+      {"SetFilePointer", writeFailed},
+      {"WriteFile", writeFailed},
+      {"WriteFile.short", writeFailed},
+      {"CloseHandle", writeFailed}};
+  const auto found = kOutcomes.find(call);
+  return found == kOutcomes.end() ? 0u : found->second;
 }
 
 std::vector<std::string> FaultNames() {
@@ -309,10 +353,74 @@ bool Join(const std::string& directory, const std::string& name, std::string* pa
   return true;
 }
 
+// Where a Win32 path lands, stated here apart from the layer: only drive
+// C: is mapped (to the scratch drive, also the current directory), so a
+// path on any other drive, a UNC or device path ("\\server", "\\?\") and
+// text that is not code page 932 lead nowhere (false). The text is decoded
+// before separators ('\' and '/') are looked for. "." names stay put, ".."
+// goes up but never above the drive's root; a directory's name loses one
+// trailing dot, the last name every trailing dot and space, and a name
+// that then reads "." or ".." names nothing. Each name finds an existing
+// entry of its directory in any ASCII letter case (the tree's names have
+// no other letters). The result is relative to the drive's directory.
+bool OracleHostPath(const std::string& win32, fs::path* host) {
+  std::string text;
+  if (win32.empty() || !Convert("UTF-8", "CP932", win32, &text)) return false;
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  size_t at = 0;
+  if (text.size() >= 2 && text[1] == ':') {
+    if (text[0] != 'C' && text[0] != 'c') return false;
+    at = 2;
+  } else if (text.size() >= 2 && separator(text[0]) && separator(text[1])) {
+    return false;
+  }
+  std::vector<std::string> names;
+  while (at <= text.size()) {
+    size_t end = at;
+    while (end < text.size() && !separator(text[end])) ++end;
+    std::string name = text.substr(at, end - at);
+    const bool last = end == text.size();
+    at = end + 1;
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+      continue;
+    }
+    if (name == ".") continue;
+    if (last) {
+      while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    } else if (!name.empty() && name.back() == '.') {
+      name.pop_back();
+    }
+    if (name == "." || name == "..") return false;
+    if (!name.empty()) names.push_back(name);
+  }
+  auto folded = [](std::string name) {
+    for (char& c : name) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return name;
+  };
+  fs::path result;
+  const fs::path& drive = TheScratch().drive;
+  for (const std::string& name : names) {
+    std::string found = name;
+    std::error_code ignored;
+    if (!fs::exists(drive / result / name, ignored)) {
+      for (const auto& entry : fs::directory_iterator(drive / result, ignored)) {
+        if (folded(entry.path().filename().string()) == folded(name)) {
+          found = entry.path().filename().string();
+          break;
+        }
+      }
+    }
+    result /= found;
+  }
+  *host = result;
+  return true;
+}
+
 struct Row {
   bool hasPath = false;
   std::string path;  // Win32, as the oracle joins it
-  fs::path host;     // where the layer puts it
+  fs::path host;     // where it lands, relative to drive C:
 };
 
 struct Prediction {
@@ -328,18 +436,16 @@ bool Escapes(const std::string& host) {
   return rel.empty() || *rel.begin() == "..";
 }
 
-// Whether the layer can create or overwrite host: it stays on drive C:, its
-// directory exists (the host resolves "..", so the path is asked as it is)
-// and it is not a directory or a read-only file. Files made by earlier
-// rows count: no row's target lies under one.
-bool Writable(const std::string& host, const std::set<fs::path>& madeBefore) {
-  if (Escapes(host)) return false;
-  const fs::path raw(host);
-  if (madeBefore.count(fs::absolute(raw).lexically_normal().parent_path()) != 0) return false;
+// Whether a file can be created or overwritten at host (relative to drive
+// C:): it names a file, its directory exists, and it is not a directory or
+// a read-only file. Files made by earlier rows count: no row's target lies
+// under one.
+bool Writable(const fs::path& host, const std::set<fs::path>& madeBefore) {
+  if (host.empty() || madeBefore.count(host.parent_path()) != 0) return false;
+  const fs::path full = TheScratch().drive / host;
   struct stat st = {};
-  const fs::path parent = raw.has_parent_path() ? raw.parent_path() : fs::path(".");
-  if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  if (stat(raw.c_str(), &st) != 0) return true;
+  if (stat(full.parent_path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (stat(full.c_str(), &st) != 0) return true;
   return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0;
 }
 
@@ -359,14 +465,10 @@ Prediction Predict(const Value& game, const Value& library) {
       }
     }
     Row& row = p.rows[r];
-    std::string host;
     const bool joined = Join(directory, payload.joined, &row.path) && row.path.size() < kMaxPath &&
-                        platform::internal::ToHostPath(row.path.c_str(), &host);
-    if (joined) {
-      row.hasPath = true;
-      row.host = fs::absolute(host).lexically_normal();
-    }
-    if (!joined || !Writable(host, made)) {
+                        OracleHostPath(row.path, &row.host);
+    row.hasPath = joined;
+    if (!joined || !Writable(row.host, made)) {
       p.outcome = Outcome::WriteFailed;
       p.failingRow = r + 1;
       return p;
@@ -392,9 +494,10 @@ int WINAPI Answer(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
   return g_answer;
 }
 
-// Paths that would leave the scratch tree (relative values climbing with
-// "..") are refused as a directory we may not write would be, so that no
-// input touches the host's own files.
+// Paths that would leave the scratch tree (should the layer let ".." climb
+// above the drive) are refused as a directory we may not write would be,
+// so that no input touches the host's own files. A guard on what the layer
+// does, not a prediction: the oracle maps paths itself.
 bool PathEscapes(LPCSTR path) {
   std::string host;
   return path != nullptr && platform::internal::ToHostPath(path, &host) && Escapes(host);
@@ -515,20 +618,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ran && shown >= 0 && std::string(kBoxNames[shown]) != StatusName(returned)) {
     Breach(std::string("returned ") + StatusName(returned) + ", shown " + kBoxNames[shown]);
   }
+  // Under a fault, the box is the one the run would show without it, or
+  // the one the failing call's own failure calls for.
+  if (faulted && shown >= 0 && shown != static_cast<int>(expected.outcome) &&
+      (OutcomesOfFailing(fault) & 1u << shown) == 0) {
+    Breach(std::string("outcome ") + kBoxNames[shown] + " under a fault of " + fault +
+           ", expected " + kBoxNames[static_cast<int>(expected.outcome)]);
+  }
 
-  // The targets, at the oracle's paths.
+  // The targets, at the oracle's paths. A row may lack its stamp only when
+  // a call that stamping makes failed: a single failure takes one row's
+  // stamp at most (whether a lasting one takes later rows' depends on the
+  // payload's size: a block that cannot shrink still carries the stamp).
   const std::set<std::string> stampFaults = {"GlobalReAlloc",        "GlobalLock",
                                              "FindFirstFileA",       "CreateFileA",
                                              "SystemTimeToFileTime", "LocalFileTimeToFileTime",
                                              "SetFileTime"};
   const bool stampExcused = faulted && stampFaults.count(fault) != 0;
-  int updated = 0;  // rows, from the first, whose target holds its payload
+  int updated = 0;    // rows, from the first, whose target holds its payload
+  int unstamped = 0;  // of those, rows without their stamp
   for (int r = 0; r < 3 && r + 1 < expected.failingRow; ++r) {
-    const fs::path& host = expected.rows[r].host;
+    const fs::path host = TheScratch().drive / expected.rows[r].host;
     const auto bytes = TestPayload(r + 1);
     if (!fs::is_regular_file(host) || Contents(host) != bytes) break;
-    if (!stampExcused && LastWriteTicks(host) != StampUtcTicks(r + 1)) {
-      Breach("row " + std::to_string(r + 1) + " written without its stamp");
+    const bool stamped = LastWriteTicks(host) == StampUtcTicks(r + 1);
+    const bool lasting = repeat == seam::Repeat::FromThenOn;
+    if (!stamped) {
+      if (!stampExcused) Breach("row " + std::to_string(r + 1) + " written without its stamp");
+      if (unstamped > 0 && !lasting) Breach("a single failure took two rows' stamps");
+      ++unstamped;
     }
     ++updated;
   }
@@ -555,12 +673,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int reached = answeredYes ? updated + 1 : 0;
   for (int r = 0; r < reached && r < 3; ++r) {
     if (!expected.rows[r].hasPath) continue;
-    const std::string name = expected.rows[r].host.lexically_relative(TheScratch().drive).string();
+    const std::string name = expected.rows[r].host.string();
     mayChange.insert(name);
     if (r == updated) {  // the row that failed, whatever it holds now
       const auto now = after.find(name);
       if (now != after.end() && now->second != "dir") {
-        const auto bytes = Contents(expected.rows[r].host);
+        const auto bytes = Contents(TheScratch().drive / expected.rows[r].host);
         const auto was = before.find(name);
         const bool unchanged = was != before.end() && was->second == now->second;
         if (!unchanged && !IsStrictPrefix(bytes, TestPayload(r + 1))) {

@@ -61,10 +61,12 @@ SECTIONS = [
 RELOCS_STRIPPED = 0x0001  # IMAGE_FILE_RELOCS_STRIPPED
 NX_COMPAT = 0x0100  # IMAGE_DLLCHARACTERISTICS_NX_COMPAT
 
-# Stand-ins are as large as the release's files; the libraries carry a
-# build time.
+# The stand-ins as the fixture states them: as large as the release's
+# files; the script file's bytes by their hash; the libraries by their
+# build time and what each export gives.
 STANDIN_SCRIPT = facts.PAYLOADS[0]
-STANDIN_LIBRARIES = [(row["file"], row["size"], row["standin_built"]) for row in facts.PAYLOADS[1:]]
+STANDIN_LIBRARIES = facts.PAYLOADS[1:]
+MOV_EAX, RET = 0xB8, 0xC3  # x86: mov eax, imm32; ret
 
 
 class Context:
@@ -302,25 +304,42 @@ def check_size_report(ctx):
 
 
 def check_standins(ctx):
-    """The stand-ins the build makes without release files."""
-    expect(len(ctx.payload(STANDIN_SCRIPT["file"])), STANDIN_SCRIPT["size"],
-           f"{STANDIN_SCRIPT['file']} size")
-    for file_name, size, built in STANDIN_LIBRARIES:
-        data = ctx.payload(file_name)
-        expect(len(data), size, f"{file_name} size")
+    """The stand-ins the build makes without release files, against the
+    fixture's statement of them; the libraries must also be sound images."""
+    data = ctx.payload(STANDIN_SCRIPT["file"])
+    expect(len(data), STANDIN_SCRIPT["size"], f"{STANDIN_SCRIPT['file']} size")
+    expect(hashlib.sha256(data).hexdigest(), STANDIN_SCRIPT["standin_sha256"],
+           f"{STANDIN_SCRIPT['file']} bytes")
+    for row in STANDIN_LIBRARIES:
+        name = row["file"]
+        data = ctx.payload(name)
+        expect(len(data), row["size"], f"{name} size")
         dll = pefile.PE(data=data)
-        expect(dll.FILE_HEADER.Machine, 0x014C, f"{file_name} machine")
-        expect(bool(dll.FILE_HEADER.Characteristics & 0x2000), True, f"{file_name} DLL flag")
-        stamp = int(datetime.datetime.fromisoformat(built).timestamp())
-        expect(dll.FILE_HEADER.TimeDateStamp, stamp, f"{file_name} time stamp")
-        last = max(dll.sections, key=lambda s: s.PointerToRawData)
-        expect(last.PointerToRawData + last.SizeOfRawData, size, f"{file_name} last section end")
-        alignment = dll.OPTIONAL_HEADER.SectionAlignment
-        image_end = (last.VirtualAddress + last.Misc_VirtualSize + alignment - 1) // alignment * alignment
-        expect(dll.OPTIONAL_HEADER.SizeOfImage, image_end, f"{file_name} SizeOfImage")
-        expect(dll.OPTIONAL_HEADER.CheckSum, dll.generate_checksum(), f"{file_name} checksum")
-        exports = {s.name.decode() for s in dll.DIRECTORY_ENTRY_EXPORT.symbols}
-        assert exports, f"{file_name} exports nothing"
+        expect(dll.FILE_HEADER.Machine, 0x014C, f"{name} machine")
+        expect(bool(dll.FILE_HEADER.Characteristics & 0x2000), True, f"{name} DLL flag")
+        stamp = int(datetime.datetime.fromisoformat(row["standin_built"]).timestamp())
+        expect(dll.FILE_HEADER.TimeDateStamp, stamp, f"{name} time stamp")
+        expect(dll.DIRECTORY_ENTRY_EXPORT.struct.TimeDateStamp, stamp,
+               f"{name} exports' time stamp")
+        expect(dll.verify_checksum(), True, f"{name} checksum")
+        # Every section lies within the image and the file, and the file
+        # holds nothing past them.
+        opt = dll.OPTIONAL_HEADER
+        for section in dll.sections:
+            assert section.VirtualAddress + section.Misc_VirtualSize <= opt.SizeOfImage, \
+                f"{name}: a section reaches past SizeOfImage"
+        ends = [s.PointerToRawData + s.SizeOfRawData for s in dll.sections]
+        expect(max(ends), len(data), f"{name}: the end of its last section's data")
+        exports = {s.name.decode(): s.address for s in dll.DIRECTORY_ENTRY_EXPORT.symbols}
+        expect(set(exports), set(row["standin_exports"]), f"{name} exports")
+        for export, gives in row["standin_exports"].items():
+            if export.endswith("Name"):  # a pointer to the name, relocated by the loader
+                text = dll.get_string_at_rva(dll.get_dword_at_rva(exports[export]) - opt.ImageBase)
+                expect(text.decode(), gives, f"{name} {export}")
+            else:  # a function that returns the version
+                code = dll.get_data(exports[export], 6)
+                expect((code[0], int.from_bytes(code[1:5], "little"), code[5]),
+                       (MOV_EAX, int(gives, 16), RET), f"{name} {export}'s code")
 
 
 CHECKS = {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -40,26 +41,44 @@ class ConformanceTest : public testing::Test {
 };
 
 // A second opening while the first is held: Windows grants it only when
-// each handle shares what the other asks for.
+// each handle shares what the other asks for (a handle without data access
+// claims nothing, and emptying the file is writing it). A refused opening
+// changes nothing.
 TEST_F(ConformanceTest, SharingBetweenTwoOpenings) {
   const struct {
-    DWORD access1, share1, access2, share2;
+    const char* label;
+    DWORD access1, share1, access2, share2, disposition2;
     bool granted;
   } cases[] = {
-      {R, SR, R, SR, true},           {R, SR, W, SR | SW, false},     {W, SR, R, SR, false},
-      {W, SR, R, SR | SW, true},      {W, SR, W, SR | SW, false},     {R, 0, R, SR | SW, false},
-      {W, SR | SW, W, SR | SW, true}, {R, SR | SW, W, SR | SW, true},
+      {"two share-read readers", R, SR, R, SR, OPEN_EXISTING, true},
+      {"writer beside a reader sharing read only", R, SR, W, SR | SW, OPEN_EXISTING, false},
+      {"reader not sharing write beside a writer", W, SR, R, SR, OPEN_EXISTING, false},
+      {"reader sharing write beside a share-read writer", W, SR, R, SR | SW, OPEN_EXISTING, true},
+      {"second writer while a share-read writer is open", W, SR, W, SR | SW, OPEN_EXISTING, false},
+      {"reader sharing all beside an exclusive reader", R, 0, R, SR | SW, OPEN_EXISTING, false},
+      {"reader beside an exclusive reader", R, 0, R, SR, OPEN_EXISTING, false},
+      {"two writers sharing both", W, SR | SW, W, SR | SW, OPEN_EXISTING, true},
+      {"writer sharing both beside a reader sharing both", R, SR | SW, W, SR | SW, OPEN_EXISTING,
+       true},
+      {"writer beside a reader sharing write", R, SR | SW, W, SR, OPEN_EXISTING, true},
+      {"emptying beside a share-read reader", R, SR, R, SR | SW, CREATE_ALWAYS,
+       differences::kEmptyingIgnoresSharing},
+      {"attribute-only handle is left out", 0, 0, R | W, 0, OPEN_EXISTING, true},
   };
-  dir.WriteFile("f.bin", Bytes{'x'});
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.access1 << "/" << c.share1 << " then "
-                                    << c.access2 << "/" << c.share2);
+    SCOPED_TRACE(c.label);
+    dir.WriteFile("f.bin", Bytes{'x', 'y'});
     HANDLE first = Open("f.bin", c.access1, c.share1);
     ASSERT_NE(INVALID_HANDLE_VALUE, first);
-    HANDLE second = Open("f.bin", c.access2, c.share2);
+    HANDLE second = Open("f.bin", c.access2, c.share2, c.disposition2);
     EXPECT_EQ(c.granted, second != INVALID_HANDLE_VALUE);
-    if (second != INVALID_HANDLE_VALUE) CloseHandle(second);
-    CloseHandle(first);
+    if (second != INVALID_HANDLE_VALUE) {
+      EXPECT_TRUE(CloseHandle(second));
+    }
+    EXPECT_TRUE(CloseHandle(first));
+    if (second == INVALID_HANDLE_VALUE) {
+      EXPECT_EQ((Bytes{'x', 'y'}), dir.ReadFile("f.bin"));
+    }
   }
 }
 
@@ -73,17 +92,57 @@ TEST_F(ConformanceTest, DeletingNeedsEveryHandleToShareDeletion) {
   }
 }
 
+// What each disposition does to an existing and to a missing file, with
+// read-write access and no sharing; 0 and 6 are no disposition.
 TEST_F(ConformanceTest, Dispositions) {
-  dir.WriteFile("f.bin", Bytes{'o', 'l', 'd'});
+  const struct {
+    DWORD disposition;
+    bool exists;
+    bool granted;
+    const char* contentAfter;  // null: no file afterwards
+  } cases[] = {
+      {CREATE_NEW, true, false, "old"},
+      {CREATE_NEW, false, true, ""},
+      {CREATE_ALWAYS, true, true, ""},
+      {CREATE_ALWAYS, false, true, ""},
+      {OPEN_EXISTING, true, true, "old"},
+      {OPEN_EXISTING, false, false, nullptr},
+      {OPEN_ALWAYS, true, true, "old"},
+      {OPEN_ALWAYS, false, true, ""},
+      {TRUNCATE_EXISTING, true, true, ""},
+      {TRUNCATE_EXISTING, false, false, nullptr},
+      {0, true, false, "old"},
+      {6, false, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "disposition " << c.disposition << ", file exists " << c.exists);
+    std::filesystem::remove(dir.HostPath("f.bin"));
+    if (c.exists) dir.WriteFile("f.bin", Bytes{'o', 'l', 'd'});
+    HANDLE file = Open("f.bin", R | W, 0, c.disposition);
+    EXPECT_EQ(c.granted, file != INVALID_HANDLE_VALUE);
+    if (file != INVALID_HANDLE_VALUE) {
+      EXPECT_EQ(std::strlen(c.contentAfter ? c.contentAfter : ""), GetFileSize(file, nullptr));
+      EXPECT_TRUE(CloseHandle(file));
+    }
+    ASSERT_EQ(c.contentAfter != nullptr, dir.Exists("f.bin"));
+    if (c.contentAfter) {
+      const std::string after(c.contentAfter);
+      EXPECT_EQ(Bytes(after.begin(), after.end()), dir.ReadFile("f.bin"));
+    }
+  }
+}
+
+// A directory is no file, whatever the disposition; a missing directory
+// is not made on the way.
+TEST_F(ConformanceTest, DirectoriesAndMissingParentsAreRefused) {
   std::filesystem::create_directory(dir.HostPath("d"));
-  HANDLE emptied = Open("f.bin", W, SR, CREATE_ALWAYS);
-  ASSERT_NE(INVALID_HANDLE_VALUE, emptied);
-  EXPECT_EQ(0u, GetFileSize(emptied, nullptr));
-  CloseHandle(emptied);
-  EXPECT_EQ(INVALID_HANDLE_VALUE, Open("missing.bin", R, SR));
-  EXPECT_EQ(INVALID_HANDLE_VALUE, Open("d", W, SR, CREATE_ALWAYS));
+  EXPECT_EQ(INVALID_HANDLE_VALUE, Open("d", R, SR));
   EXPECT_EQ(INVALID_HANDLE_VALUE, Open("d", W, SR));
-  EXPECT_EQ(INVALID_HANDLE_VALUE, Open("nodir\\f.bin", W, SR, CREATE_ALWAYS));
+  EXPECT_EQ(INVALID_HANDLE_VALUE, Open("d", W, SR, OPEN_ALWAYS));
+  EXPECT_EQ(INVALID_HANDLE_VALUE, Open("d", W, SR, CREATE_ALWAYS));
+  EXPECT_EQ(INVALID_HANDLE_VALUE, Open("nodir\\f.bin", W, 0, CREATE_ALWAYS));
+  EXPECT_FALSE(dir.Exists("nodir"));
 }
 
 // The three file times are set one at a time and read back. Where the
@@ -106,14 +165,35 @@ TEST_F(ConformanceTest, FileTimesAreKeptApart) {
   EXPECT_EQ(differences::kCreationIsLastWrite ? written : created, Ticks(creation));
 }
 
+// A read-only file opens for reading only, whatever the disposition asks
+// (but see the administrator's difference), and keeps its bytes.
 TEST_F(ConformanceTest, ReadOnlyAttribute) {
-  dir.WriteFile("ro.bin", Bytes{'x'});
+  const struct {
+    const char* label;
+    DWORD access, disposition;
+    bool writes;
+  } cases[] = {
+      {"write, open existing", W, OPEN_EXISTING, true},
+      {"read-write", R | W, OPEN_EXISTING, true},
+      {"write, open always", W, OPEN_ALWAYS, true},
+      {"create always with read access", R, CREATE_ALWAYS, true},
+      {"truncate existing", W, TRUNCATE_EXISTING, true},
+      {"read", R, OPEN_EXISTING, false},
+  };
+  dir.WriteFile("ro.bin", Bytes{'k', 'e', 'e', 'p'});
   ASSERT_TRUE(SetFileAttributesA(dir.PathOf("ro.bin").c_str(), FILE_ATTRIBUTE_READONLY));
-  HANDLE file = Open("ro.bin", W, SR);
-  EXPECT_EQ(differences::kReadOnlyYieldsToAdministrator, file != INVALID_HANDLE_VALUE);
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  EXPECT_NE(INVALID_HANDLE_VALUE, file = Open("ro.bin", R, SR));
-  CloseHandle(file);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    HANDLE file = Open("ro.bin", c.access, SR, c.disposition);
+    EXPECT_EQ(!c.writes || differences::kReadOnlyYieldsToAdministrator,
+              file != INVALID_HANDLE_VALUE);
+    if (file != INVALID_HANDLE_VALUE) {
+      EXPECT_TRUE(CloseHandle(file));
+    }
+    if (!differences::kReadOnlyYieldsToAdministrator) {
+      EXPECT_EQ((Bytes{'k', 'e', 'e', 'p'}), dir.ReadFile("ro.bin"));
+    }
+  }
   SetFileAttributesA(dir.PathOf("ro.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 

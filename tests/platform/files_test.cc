@@ -1,5 +1,7 @@
-// File handles: sharing, the read-only attribute, dispositions, I/O,
-// positions and times.
+// File handles on our layer: what conformance_test.cc does not show on
+// both platforms (sharing, dispositions and the read-only attribute are
+// there): sharing released by closing, I/O, positions, times, stale
+// handles and the layer's own write-through.
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -45,39 +47,6 @@ constexpr DWORD W = GENERIC_WRITE;
 constexpr DWORD SR = FILE_SHARE_READ;
 constexpr DWORD SW = FILE_SHARE_WRITE;
 
-TEST_F(FilesTest, SharingFollowsBothHandlesModes) {
-  struct Case {
-    const char* label;
-    DWORD access1, share1, access2, share2, disposition2;
-    bool allowed;
-  };
-  const Case cases[] = {
-      {"second writer while a share-read writer is open", W, SR, W, SR | SW, OPEN_EXISTING, false},
-      {"reader sharing write beside a share-read writer", W, SR, R, SR | SW, OPEN_EXISTING, true},
-      {"reader not sharing write beside a writer", W, SR, R, SR, OPEN_EXISTING, false},
-      {"two share-read readers", R, SR, R, SR, OPEN_EXISTING, true},
-      {"reader beside an exclusive reader", R, 0, R, SR, OPEN_EXISTING, false},
-      {"writer beside a reader sharing write", R, SR | SW, W, SR, OPEN_EXISTING, true},
-      {"writer beside a reader sharing read only", R, SR, W, SR | SW, OPEN_EXISTING, false},
-      {"truncation beside a share-read reader", R, SR, R, SR | SW, CREATE_ALWAYS, false},
-      {"attribute-only handle is left out", 0, 0, R | W, 0, OPEN_EXISTING, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    WriteHostFile(dir_.HostPath("shared.dat"), "content");
-    HANDLE first = Open("shared.dat", c.access1, c.share1, OPEN_EXISTING);
-    ASSERT_NE(first, INVALID_HANDLE_VALUE);
-    HANDLE second = Open("shared.dat", c.access2, c.share2, c.disposition2);
-    EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.allowed);
-    if (second != INVALID_HANDLE_VALUE) {
-      EXPECT_EQ(CloseHandle(second), TRUE);
-    }
-    EXPECT_EQ(CloseHandle(first), TRUE);
-    EXPECT_EQ(ReadHostFile(dir_.HostPath("shared.dat")), "content")
-        << "a refused open changes nothing";
-  }
-}
-
 TEST_F(FilesTest, ClosingReleasesTheSharingClaim) {
   WriteHostFile(dir_.HostPath("f.dat"), "x");
   HANDLE exclusive = Open("f.dat", R | W, 0, OPEN_EXISTING);
@@ -87,79 +56,6 @@ TEST_F(FilesTest, ClosingReleasesTheSharingClaim) {
   HANDLE again = Open("f.dat", R, SR | SW, OPEN_EXISTING);
   EXPECT_NE(again, INVALID_HANDLE_VALUE);
   EXPECT_EQ(CloseHandle(again), TRUE);
-}
-
-TEST_F(FilesTest, ReadOnlyFileRefusesWritingEvenForRoot) {
-  struct Case {
-    const char* label;
-    DWORD access, disposition;
-    bool allowed;
-  };
-  const Case cases[] = {
-      {"write, open existing", W, OPEN_EXISTING, false},
-      {"read-write", R | W, OPEN_EXISTING, false},
-      {"write, open always", W, OPEN_ALWAYS, false},
-      {"create always with read access", R, CREATE_ALWAYS, false},
-      {"truncate existing", W, TRUNCATE_EXISTING, false},
-      {"read", R, OPEN_EXISTING, true},
-  };
-  WriteHostFile(dir_.HostPath("ro.dat"), "keep");
-  ASSERT_EQ(chmod(dir_.HostPath("ro.dat").c_str(), 0444), 0);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    HANDLE h = Open("ro.dat", c.access, SR, c.disposition);
-    EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.allowed);
-    if (h != INVALID_HANDLE_VALUE) {
-      EXPECT_EQ(CloseHandle(h), TRUE);
-    }
-    EXPECT_EQ(ReadHostFile(dir_.HostPath("ro.dat")), "keep");
-  }
-}
-
-TEST_F(FilesTest, DispositionsOnExistingAndMissingFiles) {
-  struct Case {
-    DWORD disposition;
-    bool exists;
-    bool allowed;
-    const char* contentAfter;  // null: no file afterwards
-  };
-  const Case cases[] = {
-      {CREATE_NEW, true, false, "old"},
-      {CREATE_NEW, false, true, ""},
-      {CREATE_ALWAYS, true, true, ""},
-      {CREATE_ALWAYS, false, true, ""},
-      {OPEN_EXISTING, true, true, "old"},
-      {OPEN_EXISTING, false, false, nullptr},
-      {OPEN_ALWAYS, true, true, "old"},
-      {OPEN_ALWAYS, false, true, ""},
-      {TRUNCATE_EXISTING, true, true, ""},
-      {TRUNCATE_EXISTING, false, false, nullptr},
-      {0, true, false, "old"},
-      {6, false, false, nullptr},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "disposition " << c.disposition << " exists " << c.exists);
-    remove(dir_.HostPath("d.dat").c_str());
-    if (c.exists) WriteHostFile(dir_.HostPath("d.dat"), "old");
-    HANDLE h = Open("d.dat", R | W, 0, c.disposition);
-    EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.allowed);
-    if (h != INVALID_HANDLE_VALUE) {
-      EXPECT_EQ(CloseHandle(h), TRUE);
-    }
-    EXPECT_EQ(HostExists(dir_.HostPath("d.dat")), c.contentAfter != nullptr);
-    if (c.contentAfter) {
-      EXPECT_EQ(ReadHostFile(dir_.HostPath("d.dat")), c.contentAfter);
-    }
-  }
-}
-
-TEST_F(FilesTest, DirectoriesAndMissingParentsAreRefused) {
-  ASSERT_EQ(mkdir(dir_.HostPath("sub").c_str(), 0777), 0);
-  EXPECT_EQ(Open("sub", R, SR, OPEN_EXISTING), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(Open("sub", W, SR, OPEN_ALWAYS), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(Open("sub", W, SR, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(Open("missing\\new.dat", W, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(HostExists(dir_.HostPath("missing")));
 }
 
 TEST_F(FilesTest, ReadWriteAndSeek) {

@@ -12,4 +12,7 @@ extern const bool kCreationIsLastWrite;
 extern const bool kReadOnlyYieldsToAdministrator;
 // SystemTimeToFileTime takes 29 February of a common year.
 extern const bool kAcceptsLeapDayOfCommonYear;
+// An opening that empties the file (CREATE_ALWAYS) is granted beside a
+// handle that does not share writing; Windows counts emptying as writing.
+extern const bool kEmptyingIgnoresSharing;
 }  // namespace differences

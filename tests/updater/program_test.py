@@ -25,6 +25,9 @@ from pylib.scratch import scratch_dir  # noqa: E402
 MEMCHECK = ["valgrind", "-q", "--error-exitcode=99", "--leak-check=full",
             "--show-leak-kinds=definite,indirect", "--errors-for-leak-kinds=definite,indirect"]
 WRAPPER = MEMCHECK if sys.argv[1] == "--memcheck" and sys.argv.pop(1) else []
+# How long one run of the program may take: well under a second natively,
+# a few seconds under valgrind. A run that takes longer has hung.
+RUN_SECONDS = 30 if WRAPPER else 10
 PROGRAM = sys.argv.pop(1)
 PAYLOADS = sys.argv.pop(1)
 # The same program built with its last library missing from the package.
@@ -48,8 +51,7 @@ class LinuxProgram(unittest.TestCase):
         self.root = self.scratch.name
         os.makedirs(os.path.join(self.root, "Game/DLL"))
         for target, _ in ROWS:
-            with open(os.path.join(self.root, target), "wb") as f:
-                f.write(b"old")
+            put_old(os.path.join(self.root, target))
 
     def tearDown(self):
         self.scratch.cleanup()
@@ -61,7 +63,7 @@ class LinuxProgram(unittest.TestCase):
             f.write(registry.reg_file([] if values is None else [(KEY, values)]))
         env = dict(os.environ, TZ="Asia/Tokyo", PLOVIK_DRIVE_C=self.root, PLOVIK_REGISTRY=path)
         done = subprocess.run(WRAPPER + [program], input=answer.encode(), env=env,
-                              capture_output=True, timeout=300)
+                              capture_output=True, timeout=RUN_SECONDS)
         self.assertNotIn("==", done.stderr.decode("utf-8", "replace"), "valgrind's report")
         boxes = [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode("utf-8"))]
         return done.returncode, boxes
@@ -112,8 +114,7 @@ class LinuxProgram(unittest.TestCase):
                                 ({"": "C:\\Game\\", "DLL": library}, 1)]:
             with self.subTest(values=values):
                 for target, _ in ROWS:
-                    with open(os.path.join(self.root, target), "wb") as f:
-                        f.write(b"old")
+                    put_old(os.path.join(self.root, target))
                 before = tree(self.root)
                 code, boxes = self.run_program(values, "y\n")
                 self.assertEqual((EXIT["write_failed"], [CONFIRM, WRITE_FAILED]), (code, boxes))
@@ -144,6 +145,15 @@ def clean_environment(**variables):
     return env
 
 
+def put_old(path):
+    """Lays an old file down at path, removing what stood there first: a
+    FIFO a failed check left behind would block an open for writing."""
+    if os.path.lexists(path):
+        os.remove(path)
+    with open(path, "wb") as f:
+        f.write(b"old")
+
+
 def tree(root):
     """Every entry under root: path -> (size, mtime ns, bytes) or "dir"."""
     entries = {}
@@ -166,8 +176,7 @@ class Install(unittest.TestCase):
         self.drive_c = os.path.join(self.root, "c")
         os.makedirs(os.path.join(self.drive_c, "Game", "DLL"))
         for target, _ in ROWS:
-            with open(os.path.join(self.drive_c, target), "wb") as f:
-                f.write(b"old")
+            put_old(os.path.join(self.drive_c, target))
         self.good_reg = self.write("good.reg", "REGEDIT4\n\n" + GAME_KEY +
                                    '@="C:\\\\Game\\\\"\n"DLL"="C:\\\\Game\\\\DLL"\n')
 
@@ -190,10 +199,11 @@ class Install(unittest.TestCase):
             self.write("prefix/user.reg", user_reg)
         return prefix
 
-    def run_program(self, env, args=(), answer=b"y\n", **options):
-        """Runs the program to its end; a generous timeout, since no run may wait forever."""
+    def run_program(self, env, args=(), answer=b"y\n", waits=0, **options):
+        """Runs the program to its end, which no run may wait for long:
+        `waits` seconds that the program itself waits, and its own time."""
         return subprocess.run(WRAPPER + [PROGRAM, *args], input=answer, env=env,
-                              capture_output=True, timeout=120, **options)
+                              capture_output=True, timeout=waits + RUN_SECONDS, **options)
 
     def env(self, **variables):
         return clean_environment(**dict(dict(PLOVIK_REGISTRY=self.good_reg,
@@ -514,7 +524,7 @@ class WineRunning(Install):
                     server.hold(60)
                     before = tree(self.root)
                     started = time.monotonic()
-                    done = self.run_program(clean_environment(WINEPREFIX=prefix + "/"))
+                    done = self.run_program(clean_environment(WINEPREFIX=prefix + "/"), waits=8)
                     waited = time.monotonic() - started
                     self.assertEqual(EXIT["wine_running"], done.returncode)
                     self.assertEqual(b"", done.stdout)  # nothing asked
@@ -619,17 +629,14 @@ class HostileRuns(Install):
         for index, _ in enumerate(ROWS):
             with self.subTest(ROWS[index][0]):
                 for target, _ in ROWS:
-                    with open(os.path.join(self.drive_c, target), "wb") as f:
-                        f.write(b"old")
+                    put_old(os.path.join(self.drive_c, target))
                 fifo = os.path.join(self.drive_c, ROWS[index][0])
                 os.remove(fifo)
                 os.mkfifo(fifo)
                 done = self.run_program(self.env())
                 self.assertEqual((EXIT["write_failed"], [CONFIRM, WRITE_FAILED]),
                                  (done.returncode, boxes_of(done)))
-                os.remove(fifo)
-                with open(fifo, "wb") as f:
-                    f.write(b"old")
+                put_old(fifo)
                 written = [data != b"old" for data in self.read_targets()]
                 self.assertEqual([i < index for i in range(len(ROWS))], written)
 
@@ -686,8 +693,7 @@ class HostileRuns(Install):
         for values, cwd, outcome in cases:
             with self.subTest(values=values, cwd=cwd):
                 for target, _ in ROWS:
-                    with open(os.path.join(self.drive_c, target), "wb") as f:
-                        f.write(b"old")
+                    put_old(os.path.join(self.drive_c, target))
                 path = self.write("relative.reg", registry.reg_file([(KEY, values)]))
                 done = self.run_program(self.env(PLOVIK_REGISTRY=path), cwd=cwd)
                 self.assertEqual(EXIT[outcome], done.returncode, done.stdout.decode())
@@ -709,22 +715,21 @@ class HostileRuns(Install):
             with self.subTest(signal=sig.name):
                 for attempt in range(50):
                     for target, _ in ROWS:
-                        with open(os.path.join(self.drive_c, target), "wb") as f:
-                            f.write(b"old")
+                        put_old(os.path.join(self.drive_c, target))
                     process = subprocess.Popen(WRAPPER + [PROGRAM], env=self.env(),
                                                stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                                stderr=subprocess.DEVNULL, preexec_fn=no_core)
                     process.stdin.write(b"y\n")
                     process.stdin.close()
                     sent = False
-                    deadline = time.monotonic() + 120
+                    deadline = time.monotonic() + RUN_SECONDS
                     while process.poll() is None and time.monotonic() < deadline:
                         if sent or os.stat(first).st_size != len(b"old"):
                             process.send_signal(sig)
                             sent = True
                     out = process.stdout.read().decode("utf-8")
                     process.stdout.close()
-                    if process.wait(timeout=120) == -sig:
+                    if process.wait(timeout=RUN_SECONDS) == -sig:
                         break
                 self.assertTrue(sent, "no signal reached a run in time")
                 self.assertEqual(-sig, process.returncode)
@@ -751,4 +756,5 @@ def no_core():
 
 
 if __name__ == "__main__":
-    unittest.main()
+    # The first failure ends the run: under valgrind the rest would take minutes.
+    unittest.main(failfast=True)
