@@ -251,7 +251,8 @@ def run_linux(program, prefix, own_variables):
                    PLOVIK_DRIVE_C=os.path.join(prefix, "drive_c"))
     else:
         env["WINEPREFIX"] = prefix
-    done = subprocess.run([program], input=b"y\n", env=env, capture_output=True, timeout=120)
+    # Well under a second, and up to 8 s more should the prefix's server linger.
+    done = subprocess.run([program], input=b"y\n", env=env, capture_output=True, timeout=20)
     boxes = [(c, int(s, 16), t) for c, s, t in LINUX_BOX.findall(done.stdout.decode("utf-8"))]
     return boxes, [done.returncode], done.stderr.decode(errors="replace")
 

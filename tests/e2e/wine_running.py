@@ -81,7 +81,8 @@ def run_case(wine, name, holder, program, scratch):
                    if not k.startswith("PLOVIK_") and k != "WINEPREFIX"}
             env.update(TZ="Asia/Tokyo", WINEPREFIX=wine.prefix)
             started = time.monotonic()
-            done = subprocess.run([program, "-y"], env=env, capture_output=True, timeout=120)
+            # The program waits up to 8 s for the server, then refuses or runs.
+            done = subprocess.run([program, "-y"], env=env, capture_output=True, timeout=30)
             took = time.monotonic() - started
             print(f"  the Linux program: exit {done.returncode} after {took:.1f} s; "
                   f"stderr {done.stderr.decode(errors='replace')!r}")
