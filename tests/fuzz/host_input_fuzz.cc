@@ -18,7 +18,6 @@
 //    the two must be the same host path.
 #include <dirent.h>
 #include <ftw.h>
-#include <iconv.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +34,7 @@
 #include "linux_program/environment_host.h"
 #include "linux_program/regedit_export.h"
 #include "linux_program/wine_registry_file.h"
+#include "tests/fuzz/iconv_text.h"
 
 namespace {
 
@@ -555,21 +555,6 @@ void RoundTrip(Choices& in) {
 
 // ---- 3. paths over three drives, mapped by the rules stated here ----------
 
-// UTF-8 from code page 932 by the C library's converter, not the layer's.
-bool FromCp932(const std::string& cp932, std::string* utf8) {
-  const iconv_t convert = iconv_open("UTF-8", "CP932");
-  if (convert == reinterpret_cast<iconv_t>(-1)) std::abort();
-  utf8->assign(cp932.size() * 3 + 4, '\0');
-  char* from = const_cast<char*>(cp932.data());
-  size_t fromLeft = cp932.size();
-  char* to = utf8->data();
-  size_t toLeft = utf8->size();
-  const bool converted = iconv(convert, &from, &fromLeft, &to, &toLeft) != static_cast<size_t>(-1);
-  iconv_close(convert);
-  utf8->resize(utf8->size() - toLeft);
-  return converted;
-}
-
 std::string FoldAscii(std::string name) {
   for (char& c : name) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
   return name;
@@ -606,7 +591,7 @@ std::string Entry(const std::string& directory, const std::string& name) {
 // separator, or the root) ends in '/'.
 bool Expected(const std::string& win32, bool onDrive, std::string* host) {
   std::string text;
-  if (win32.empty() || !FromCp932(win32, &text)) return false;
+  if (win32.empty() || !fuzz_text::Convert("UTF-8", "CP932", win32, &text)) return false;
   auto separator = [](char c) { return c == '\\' || c == '/'; };
   const bool hasDrive = text.size() >= 2 && text[1] == ':' && IsLetter(text[0]);
   size_t at = hasDrive ? 2 : 0;

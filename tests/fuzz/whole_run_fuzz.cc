@@ -15,7 +15,7 @@
 //   then twice (default value, "DLL"): kind byte (0 absent, else the type
 //               1 + (kind - 1) % 4: string, expandable, binary, DWORD),
 //               a length byte, and that many bytes of tokens (Expand)
-#include <iconv.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +33,7 @@
 
 #include "linux_program/environment_host.h"
 #include "platform/posix/internal.h"
+#include "tests/fuzz/iconv_text.h"
 #include "tests/seam/seam.h"
 #include "tests/support/release_facts.h"
 #include "tests/updater/expected.h"
@@ -48,25 +49,9 @@ constexpr size_t kValueBuffer = 1024;  // the driver reads each value into this 
 // any "." or ".." in it is resolved.
 constexpr size_t kMaxPath = 260;
 
-// Text between UTF-8 and code page 932, by the C library's converter, not
-// the layer's. False when the text has no form in the other.
-bool Convert(const char* to, const char* from, const std::string& text, std::string* out) {
-  const iconv_t convert = iconv_open(to, from);
-  if (convert == reinterpret_cast<iconv_t>(-1)) std::abort();
-  out->assign(text.size() * 4 + 4, '\0');
-  char* in = const_cast<char*>(text.data());
-  size_t inLeft = text.size();
-  char* at = out->data();
-  size_t outLeft = out->size();
-  const bool converted = iconv(convert, &in, &inLeft, &at, &outLeft) != static_cast<size_t>(-1);
-  iconv_close(convert);
-  out->resize(out->size() - outLeft);
-  return converted;
-}
-
 std::string ToCp932(const std::string& utf8) {
   std::string out;
-  if (!Convert("CP932", "UTF-8", utf8, &out)) std::abort();
+  if (!fuzz_text::Convert("CP932", "UTF-8", utf8, &out)) std::abort();
   return out;
 }
 
@@ -299,20 +284,6 @@ Tree Snapshot() {
 enum class Outcome { Done, PackageBroken, WriteFailed, NotInstalled };
 const char* const kBoxNames[] = {"done", "package_broken", "write_failed", "not_installed"};
 
-const char* StatusName(UpdateStatus status) {
-  switch (status) {
-    case UpdateStatus::Done:
-      return "done";
-    case UpdateStatus::PackageBroken:
-      return "package_broken";
-    case UpdateStatus::WriteFailed:
-      return "write_failed";
-    case UpdateStatus::NotInstalled:
-      return "not_installed";
-  }
-  return "unknown";
-}
-
 [[noreturn]] void Breach(const std::string& what) {
   std::fprintf(stderr, "oracle: %s\n", what.c_str());
   std::abort();
@@ -365,7 +336,7 @@ bool Join(const std::string& directory, const std::string& name, std::string* pa
 // no other letters). The result is relative to the drive's directory.
 bool OracleHostPath(const std::string& win32, fs::path* host) {
   std::string text;
-  if (win32.empty() || !Convert("UTF-8", "CP932", win32, &text)) return false;
+  if (win32.empty() || !fuzz_text::Convert("UTF-8", "CP932", win32, &text)) return false;
   auto separator = [](char c) { return c == '\\' || c == '/'; };
   size_t at = 0;
   if (text.size() >= 2 && text[1] == ':') {
