@@ -34,6 +34,7 @@
 #include "linux_program/environment_host.h"
 #include "platform/posix/internal.h"
 #include "tests/fuzz/iconv_text.h"
+#include "tests/fuzz/path_rules.h"
 #include "tests/seam/seam.h"
 #include "tests/support/release_facts.h"
 #include "tests/updater/expected.h"
@@ -324,67 +325,18 @@ bool Join(const std::string& directory, const std::string& name, std::string* pa
   return true;
 }
 
-// Where a Win32 path lands, stated here apart from the layer: only drive
-// C: is mapped (to the scratch drive, also the current directory), so a
-// path on any other drive, a UNC or device path ("\\server", "\\?\") and
-// text that is not code page 932 lead nowhere (false). The text is decoded
-// before separators ('\' and '/') are looked for. "." names stay put, ".."
-// goes up but never above the drive's root; a directory's name loses one
-// trailing dot, the last name every trailing dot and space, and a name
-// that then reads "." or ".." names nothing. Each name finds an existing
-// entry of its directory in any ASCII letter case (the tree's names have
-// no other letters). The result is relative to the drive's directory.
+// Where a Win32 path lands by the rules stated in path_rules.h: only drive
+// C: is mapped, to the scratch drive, which is also the current directory.
+// The result is relative to the drive's directory.
 bool OracleHostPath(const std::string& win32, fs::path* host) {
-  std::string text;
-  if (win32.empty() || !fuzz_text::Convert("UTF-8", "CP932", win32, &text)) return false;
-  auto separator = [](char c) { return c == '\\' || c == '/'; };
-  size_t at = 0;
-  if (text.size() >= 2 && text[1] == ':') {
-    if (text[0] != 'C' && text[0] != 'c') return false;
-    at = 2;
-  } else if (text.size() >= 2 && separator(text[0]) && separator(text[1])) {
-    return false;
-  }
-  std::vector<std::string> names;
-  while (at <= text.size()) {
-    size_t end = at;
-    while (end < text.size() && !separator(text[end])) ++end;
-    std::string name = text.substr(at, end - at);
-    const bool last = end == text.size();
-    at = end + 1;
-    if (name == "..") {
-      if (!names.empty()) names.pop_back();
-      continue;
-    }
-    if (name == ".") continue;
-    if (last) {
-      while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-    } else if (!name.empty() && name.back() == '.') {
-      name.pop_back();
-    }
-    if (name == "." || name == "..") return false;
-    if (!name.empty()) names.push_back(name);
-  }
-  auto folded = [](std::string name) {
-    for (char& c : name) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return name;
-  };
-  fs::path result;
-  const fs::path& drive = TheScratch().drive;
-  for (const std::string& name : names) {
-    std::string found = name;
-    std::error_code ignored;
-    if (!fs::exists(drive / result / name, ignored)) {
-      for (const auto& entry : fs::directory_iterator(drive / result, ignored)) {
-        if (folded(entry.path().filename().string()) == folded(name)) {
-          found = entry.path().filename().string();
-          break;
-        }
-      }
-    }
-    result /= found;
-  }
-  *host = result;
+  path_rules::Drives drives;
+  const std::string root = TheScratch().drive.string();
+  drives.roots['C' - 'A'] = root;
+  drives.current = 'C' - 'A';
+  std::string full;
+  if (!path_rules::HostPath(win32, drives, &full)) return false;
+  while (full.size() > root.size() && full.back() == '/') full.pop_back();
+  *host = full.size() > root.size() ? fs::path(full.substr(root.size() + 1)) : fs::path();
   return true;
 }
 
