@@ -18,7 +18,6 @@
 //    the two must be the same host path.
 #include <dirent.h>
 #include <ftw.h>
-#include <iconv.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,9 +34,12 @@
 #include "linux_program/environment_host.h"
 #include "linux_program/regedit_export.h"
 #include "linux_program/wine_registry_file.h"
+#include "tests/fuzz/iconv_text.h"
+#include "tests/fuzz/path_rules.h"
 
 namespace {
 
+using platform::internal::RegistryKey;
 using platform::internal::RegistryKeys;
 
 std::string g_base;     // the scratch directory, on no drive
@@ -83,8 +85,13 @@ int DriveIndex(char letter) {
 void CheckContained(const std::string& win32, int current) {
   std::string host;
   if (!platform::internal::ToHostPath(win32.c_str(), &host)) return;  // leads nowhere
-  const bool hasDrive = win32.size() >= 2 && win32[1] == ':' && IsLetter(win32[0]);
-  const int drive = hasDrive ? DriveIndex(win32[0]) : current < 0 ? 0 : current;
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  const bool device = win32.size() >= 6 && separator(win32[0]) && separator(win32[1]) &&
+                      (win32[2] == '.' || win32[2] == '?') && separator(win32[3]);
+  const size_t letter = device ? 4 : 0;
+  const bool hasDrive =
+      win32.size() >= letter + 2 && win32[letter + 1] == ':' && IsLetter(win32[letter]);
+  const int drive = hasDrive ? DriveIndex(win32[letter]) : current < 0 ? 0 : current;
   if (drive < 0)
     Fail("a path on an unmapped drive leads somewhere: [" + Hex(win32) + "] -> " + host);
   const std::string& root = g_root[drive];
@@ -504,31 +511,43 @@ void Compare(const char* reader, const std::vector<OwnKey>& written, const Regis
     breach(std::to_string(read.size()) + " keys read, " + std::to_string(written.size()) +
            " written");
   }
+  // The keys are held by path and the values by name, in no order of the
+  // file's: each written one is looked up, then compared byte for byte.
   for (size_t k = 0; k < written.size(); ++k) {
     const OwnKey& key = written[k];
-    if (read[k].path != Cp932(key.path)) {
-      breach("key " + std::to_string(k) + " read as [" + Hex(read[k].path) + "], written [" +
+    const RegistryKey* gotKey = platform::internal::FindKey(read, Cp932(key.path));
+    if (gotKey == nullptr) {
+      breach("key " + std::to_string(k) + " [" + Hex(Cp932(key.path)) + "] not read");
+      continue;
+    }
+    if (gotKey->path != Cp932(key.path)) {
+      breach("key " + std::to_string(k) + " read as [" + Hex(gotKey->path) + "], written [" +
              Hex(Cp932(key.path)) + "]");
     }
-    if (read[k].values.size() != key.values.size()) {
-      breach("key " + std::to_string(k) + ": " + std::to_string(read[k].values.size()) +
+    if (gotKey->values.size() != key.values.size()) {
+      breach("key " + std::to_string(k) + ": " + std::to_string(gotKey->values.size()) +
              " values read, " + std::to_string(key.values.size()) + " written");
     }
     for (size_t v = 0; v < key.values.size(); ++v) {
       const OwnValue& value = key.values[v];
-      const auto& got = read[k].values[v];
       const std::string where = "key " + std::to_string(k) + " value " + std::to_string(v);
-      if (got.name != Cp932(value.name)) {
-        breach(where + " name [" + Hex(got.name) + "], written [" + Hex(Cp932(value.name)) + "]");
+      const auto* got = platform::internal::FindValue(*gotKey, Cp932(value.name));
+      if (got == nullptr) {
+        breach(where + " [" + Hex(Cp932(value.name)) + "] not read");
+        continue;
       }
-      if (got.type != value.type) {
-        breach(where + " type " + std::to_string(got.type) + ", written " +
+      if (got->name != Cp932(value.name)) {
+        breach(where + " name [" + Hex(got->name) + "], written [" + Hex(Cp932(value.name)) + "]");
+      }
+      if (got->type != value.type) {
+        breach(where + " type " + std::to_string(got->type) + ", written " +
                std::to_string(value.type));
       }
-      if (got.data != ExpectedData(value)) {
-        breach(where + " data [" + Hex(got.data) + "], written [" + Hex(ExpectedData(value)) + "]");
+      if (got->data != ExpectedData(value)) {
+        breach(where + " data [" + Hex(got->data) + "], written [" + Hex(ExpectedData(value)) +
+               "]");
       }
-      if (!got.representable) breach(where + " marked as not representable");
+      if (!got->representable) breach(where + " marked as not representable");
     }
   }
 }
@@ -555,93 +574,16 @@ void RoundTrip(Choices& in) {
 
 // ---- 3. paths over three drives, mapped by the rules stated here ----------
 
-// UTF-8 from code page 932 by the C library's converter, not the layer's.
-bool FromCp932(const std::string& cp932, std::string* utf8) {
-  const iconv_t convert = iconv_open("UTF-8", "CP932");
-  if (convert == reinterpret_cast<iconv_t>(-1)) std::abort();
-  utf8->assign(cp932.size() * 3 + 4, '\0');
-  char* from = const_cast<char*>(cp932.data());
-  size_t fromLeft = cp932.size();
-  char* to = utf8->data();
-  size_t toLeft = utf8->size();
-  const bool converted = iconv(convert, &from, &fromLeft, &to, &toLeft) != static_cast<size_t>(-1);
-  iconv_close(convert);
-  utf8->resize(utf8->size() - toLeft);
-  return converted;
-}
-
-std::string FoldAscii(std::string name) {
-  for (char& c : name) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-  return name;
-}
-
-// The entry of `directory` that `name` names: itself when there is one,
-// else one whose name differs only in ASCII letter case, else the name.
-std::string Entry(const std::string& directory, const std::string& name) {
-  struct stat st;
-  if (lstat((directory + "/" + name).c_str(), &st) == 0) return name;
-  std::string found = name;
-  if (DIR* listing = opendir(directory.c_str())) {
-    while (const dirent* entry = readdir(listing)) {
-      if (FoldAscii(entry->d_name) == FoldAscii(name)) {
-        found = entry->d_name;
-        break;
-      }
-    }
-    closedir(listing);
+// The rules' view of the scratch tree: drives C:, D: and E:, the current
+// directory E:\DLL (`onDrive`) or none.
+path_rules::Drives TheDrives(bool onDrive) {
+  path_rules::Drives drives;
+  for (int i = 0; i < 3; ++i) drives.roots['C' - 'A' + i] = g_root[i];
+  if (onDrive) {
+    drives.current = 'E' - 'A';
+    drives.currentNames = {"DLL"};
   }
-  return found;
-}
-
-// Where a path lands, stated apart from the layer: drives C:, D:, E: are
-// mapped; from the current directory E:\DLL (`onDrive`) or from none. The
-// text is decoded before separators ('\', '/') are looked for. A UNC or
-// device path ("\\x") and a path on another drive lead nowhere; a relative
-// path leads nowhere from no drive; "X:rel" is relative to the current
-// directory only on its own drive, else to X:'s root; a rooted path
-// without a drive lies on the current directory's drive, or C:. "." stays,
-// ".." goes up but never above the drive's root; a directory's name loses
-// one trailing dot, the last name every trailing dot and space, and a name
-// that then reads "." or ".." names nothing. A directory path (ending in a
-// separator, or the root) ends in '/'.
-bool Expected(const std::string& win32, bool onDrive, std::string* host) {
-  std::string text;
-  if (win32.empty() || !FromCp932(win32, &text)) return false;
-  auto separator = [](char c) { return c == '\\' || c == '/'; };
-  const bool hasDrive = text.size() >= 2 && text[1] == ':' && IsLetter(text[0]);
-  size_t at = hasDrive ? 2 : 0;
-  const bool rooted = at < text.size() && separator(text[at]);
-  if (!hasDrive && rooted && text.size() >= 2 && separator(text[1])) return false;
-  const int drive = hasDrive ? DriveIndex(text[0]) : onDrive ? 2 : 0;
-  if (drive < 0) return false;
-  std::vector<std::string> names;
-  if (!rooted) {
-    if (!hasDrive && !onDrive) return false;
-    if (onDrive && drive == 2) names.push_back("DLL");
-  }
-  while (at <= text.size()) {
-    size_t end = at;
-    while (end < text.size() && !separator(text[end])) ++end;
-    std::string name = text.substr(at, end - at);
-    const bool last = end == text.size();
-    at = end + 1;
-    if (name == ".") continue;
-    if (name == "..") {
-      if (!names.empty()) names.pop_back();
-      continue;
-    }
-    if (last) {
-      while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-    } else if (!name.empty() && name.back() == '.') {
-      name.pop_back();
-    }
-    if (name == "." || name == "..") return false;
-    if (!name.empty()) names.push_back(name);
-  }
-  *host = g_root[drive];
-  for (const std::string& name : names) *host += "/" + Entry(*host, name);
-  if (names.empty() || separator(text.back())) *host += "/";
-  return true;
+  return drives;
 }
 
 void CheckPaths(Choices& in) {
@@ -650,7 +592,7 @@ void CheckPaths(Choices& in) {
       "C:", "D:", "E:", "c:", "d:", "e:", "Z:", "\\", "\\", "/", "..", "..", ".",
       "Game", "GAME", "game", "DLL", "dll", "Dll", "new", "x.", "x..", "x. ", "...", " ",
       "\x83\x5C", "\x83\x5C.", "\\\\server\\share", "\\\\?\\C:", "\x83\x76\x83\x8D",  // ソ, プロ
-      "Other", "OTHER"};
+      "Other", "OTHER", "\\\\.\\D:", "//?/e:", "a<b", "|", "*", "?", "\x01", ":"};
   // clang-format on
   const unsigned count = 1 + in.Below(4);
   for (unsigned p = 0; p < count; ++p) {
@@ -662,7 +604,7 @@ void CheckPaths(Choices& in) {
       if (chdir((onDrive ? g_onDrive : g_base).c_str()) != 0) std::abort();
       std::string got, expected;
       const bool mapped = platform::internal::ToHostPath(win32.c_str(), &got);
-      const bool expectedMapped = Expected(win32, onDrive, &expected);
+      const bool expectedMapped = path_rules::HostPath(win32, TheDrives(onDrive), &expected);
       if (mapped != expectedMapped || (mapped && got != expected)) {
         Fail("path [" + win32 + "] from " + (onDrive ? "E:\\DLL" : "no drive") + ": got " +
              (mapped ? got : "nowhere") + ", expected " + (expectedMapped ? expected : "nowhere"));

@@ -15,7 +15,7 @@
 //   then twice (default value, "DLL"): kind byte (0 absent, else the type
 //               1 + (kind - 1) % 4: string, expandable, binary, DWORD),
 //               a length byte, and that many bytes of tokens (Expand)
-#include <iconv.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +33,8 @@
 
 #include "linux_program/environment_host.h"
 #include "platform/posix/internal.h"
+#include "tests/fuzz/iconv_text.h"
+#include "tests/fuzz/path_rules.h"
 #include "tests/seam/seam.h"
 #include "tests/support/release_facts.h"
 #include "tests/updater/expected.h"
@@ -48,25 +50,9 @@ constexpr size_t kValueBuffer = 1024;  // the driver reads each value into this 
 // any "." or ".." in it is resolved.
 constexpr size_t kMaxPath = 260;
 
-// Text between UTF-8 and code page 932, by the C library's converter, not
-// the layer's. False when the text has no form in the other.
-bool Convert(const char* to, const char* from, const std::string& text, std::string* out) {
-  const iconv_t convert = iconv_open(to, from);
-  if (convert == reinterpret_cast<iconv_t>(-1)) std::abort();
-  out->assign(text.size() * 4 + 4, '\0');
-  char* in = const_cast<char*>(text.data());
-  size_t inLeft = text.size();
-  char* at = out->data();
-  size_t outLeft = out->size();
-  const bool converted = iconv(convert, &in, &inLeft, &at, &outLeft) != static_cast<size_t>(-1);
-  iconv_close(convert);
-  out->resize(out->size() - outLeft);
-  return converted;
-}
-
 std::string ToCp932(const std::string& utf8) {
   std::string out;
-  if (!Convert("CP932", "UTF-8", utf8, &out)) std::abort();
+  if (!fuzz_text::Convert("CP932", "UTF-8", utf8, &out)) std::abort();
   return out;
 }
 
@@ -299,20 +285,6 @@ Tree Snapshot() {
 enum class Outcome { Done, PackageBroken, WriteFailed, NotInstalled };
 const char* const kBoxNames[] = {"done", "package_broken", "write_failed", "not_installed"};
 
-const char* StatusName(UpdateStatus status) {
-  switch (status) {
-    case UpdateStatus::Done:
-      return "done";
-    case UpdateStatus::PackageBroken:
-      return "package_broken";
-    case UpdateStatus::WriteFailed:
-      return "write_failed";
-    case UpdateStatus::NotInstalled:
-      return "not_installed";
-  }
-  return "unknown";
-}
-
 [[noreturn]] void Breach(const std::string& what) {
   std::fprintf(stderr, "oracle: %s\n", what.c_str());
   std::abort();
@@ -353,67 +325,18 @@ bool Join(const std::string& directory, const std::string& name, std::string* pa
   return true;
 }
 
-// Where a Win32 path lands, stated here apart from the layer: only drive
-// C: is mapped (to the scratch drive, also the current directory), so a
-// path on any other drive, a UNC or device path ("\\server", "\\?\") and
-// text that is not code page 932 lead nowhere (false). The text is decoded
-// before separators ('\' and '/') are looked for. "." names stay put, ".."
-// goes up but never above the drive's root; a directory's name loses one
-// trailing dot, the last name every trailing dot and space, and a name
-// that then reads "." or ".." names nothing. Each name finds an existing
-// entry of its directory in any ASCII letter case (the tree's names have
-// no other letters). The result is relative to the drive's directory.
+// Where a Win32 path lands by the rules stated in path_rules.h: only drive
+// C: is mapped, to the scratch drive, which is also the current directory.
+// The result is relative to the drive's directory.
 bool OracleHostPath(const std::string& win32, fs::path* host) {
-  std::string text;
-  if (win32.empty() || !Convert("UTF-8", "CP932", win32, &text)) return false;
-  auto separator = [](char c) { return c == '\\' || c == '/'; };
-  size_t at = 0;
-  if (text.size() >= 2 && text[1] == ':') {
-    if (text[0] != 'C' && text[0] != 'c') return false;
-    at = 2;
-  } else if (text.size() >= 2 && separator(text[0]) && separator(text[1])) {
-    return false;
-  }
-  std::vector<std::string> names;
-  while (at <= text.size()) {
-    size_t end = at;
-    while (end < text.size() && !separator(text[end])) ++end;
-    std::string name = text.substr(at, end - at);
-    const bool last = end == text.size();
-    at = end + 1;
-    if (name == "..") {
-      if (!names.empty()) names.pop_back();
-      continue;
-    }
-    if (name == ".") continue;
-    if (last) {
-      while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-    } else if (!name.empty() && name.back() == '.') {
-      name.pop_back();
-    }
-    if (name == "." || name == "..") return false;
-    if (!name.empty()) names.push_back(name);
-  }
-  auto folded = [](std::string name) {
-    for (char& c : name) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return name;
-  };
-  fs::path result;
-  const fs::path& drive = TheScratch().drive;
-  for (const std::string& name : names) {
-    std::string found = name;
-    std::error_code ignored;
-    if (!fs::exists(drive / result / name, ignored)) {
-      for (const auto& entry : fs::directory_iterator(drive / result, ignored)) {
-        if (folded(entry.path().filename().string()) == folded(name)) {
-          found = entry.path().filename().string();
-          break;
-        }
-      }
-    }
-    result /= found;
-  }
-  *host = result;
+  path_rules::Drives drives;
+  const std::string root = TheScratch().drive.string();
+  drives.roots['C' - 'A'] = root;
+  drives.current = 'C' - 'A';
+  std::string full;
+  if (!path_rules::HostPath(win32, drives, &full)) return false;
+  while (full.size() > root.size() && full.back() == '/') full.pop_back();
+  *host = full.size() > root.size() ? fs::path(full.substr(root.size() + 1)) : fs::path();
   return true;
 }
 

@@ -66,22 +66,6 @@ std::vector<ShownBox> ParseBoxes(const std::string& output) {
 }
 }  // namespace
 
-namespace {
-const char* StatusName(UpdateStatus status) {
-  switch (status) {
-    case UpdateStatus::Done:
-      return "done";
-    case UpdateStatus::PackageBroken:
-      return "package_broken";
-    case UpdateStatus::WriteFailed:
-      return "write_failed";
-    case UpdateStatus::NotInstalled:
-      return "not_installed";
-  }
-  return "unknown";
-}
-}  // namespace
-
 RunResult DriverTest::Run(const std::string& answers) {
   const fs::path answerFile = dir.HostPath("answers.txt");
   {

@@ -9,6 +9,20 @@ const char* const kNotInstalledUtf8 = release_facts::BoxNamed("not_installed").t
 const char* const kConfirmUtf8 = release_facts::BoxNamed("confirm").text.c_str();
 const char* const kCaptionUtf8 = release_facts::Caption().c_str();
 
+const char* StatusName(UpdateStatus status) {
+  switch (status) {
+    case UpdateStatus::Done:
+      return "done";
+    case UpdateStatus::PackageBroken:
+      return "package_broken";
+    case UpdateStatus::WriteFailed:
+      return "write_failed";
+    case UpdateStatus::NotInstalled:
+      return "not_installed";
+  }
+  return "unknown";
+}
+
 testing_support::Bytes TestPayload(int row) {
   // The same rule that made the program's payload files (CMakeLists.txt).
   const size_t sizes[] = {40, 10, 3000};

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "tests/support/scratch_dir.h"
+#include "updater/update_status.h"
 
 // The boxes' texts and the caption in UTF-8.
 extern const char* const kDoneUtf8;
@@ -14,6 +15,9 @@ extern const char* const kWriteFailedUtf8;
 extern const char* const kNotInstalledUtf8;
 extern const char* const kConfirmUtf8;
 extern const char* const kCaptionUtf8;
+
+// The fixture's name of the box a status shows ("done", "write_failed", ...).
+const char* StatusName(UpdateStatus status);
 
 // The payloads carried by the driver test programs (rows 1 to 3).
 testing_support::Bytes TestPayload(int row);

@@ -205,6 +205,26 @@ class Install(unittest.TestCase):
         return subprocess.run(WRAPPER + [PROGRAM, *args], input=answer, env=env,
                               capture_output=True, timeout=waits + RUN_SECONDS, **options)
 
+    def run_with_piped_registry(self, export, delay=0):
+        """Runs the program with PLOVIK_REGISTRY a pipe that `export` is
+        written into after `delay` seconds: (the run, the pipe's descriptor)."""
+        read_end, write_end = os.pipe()
+
+        def write():
+            time.sleep(delay)
+            os.write(write_end, export)
+            os.close(write_end)
+
+        writer = threading.Thread(target=write)
+        writer.start()
+        try:
+            done = self.run_program(self.env(PLOVIK_REGISTRY=f"/dev/fd/{read_end}"),
+                                    waits=delay, pass_fds=(read_end,))
+        finally:
+            writer.join()
+            os.close(read_end)
+        return done, read_end
+
     def env(self, **variables):
         return clean_environment(**dict(dict(PLOVIK_REGISTRY=self.good_reg,
                                              PLOVIK_DRIVE_C=self.drive_c), **variables))
@@ -555,15 +575,7 @@ class HostileRuns(Install):
     def test_registry_through_a_pipe_is_read_once(self):
         with open(self.good_reg, "rb") as f:
             export = f.read()
-        read_end, write_end = os.pipe()
-        writer = threading.Thread(target=lambda: (os.write(write_end, export), os.close(write_end)))
-        writer.start()
-        try:
-            done = self.run_program(self.env(PLOVIK_REGISTRY=f"/dev/fd/{read_end}"),
-                                    pass_fds=(read_end,))
-        finally:
-            writer.join()
-            os.close(read_end)
+        done, _ = self.run_with_piped_registry(export)
         self.assertEqual((EXIT["done"], b"", [CONFIRM, DONE]),
                          (done.returncode, done.stderr, boxes_of(done)))
         self.assert_targets_updated()
@@ -578,21 +590,7 @@ class HostileRuns(Install):
         for delay, said in ((0, ""), (slow, "PlovikUpdate: reading the registry, "
                                             "PLOVIK_REGISTRY: /dev/fd/{fd}\n")):
             with self.subTest(delay=delay):
-                read_end, write_end = os.pipe()
-
-                def write():
-                    time.sleep(delay)
-                    os.write(write_end, export)
-                    os.close(write_end)
-
-                writer = threading.Thread(target=write)
-                writer.start()
-                try:
-                    done = self.run_program(self.env(PLOVIK_REGISTRY=f"/dev/fd/{read_end}"),
-                                            pass_fds=(read_end,))
-                finally:
-                    writer.join()
-                    os.close(read_end)
+                done, read_end = self.run_with_piped_registry(export, delay)
                 self.assertEqual((EXIT["done"], said.format(fd=read_end), [CONFIRM, DONE]),
                                  (done.returncode, done.stderr.decode(), boxes_of(done)))
 
