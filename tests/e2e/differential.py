@@ -338,7 +338,7 @@ def run_case(wine, case, exe, boxdriver, program, scratch):
             try:
                 with case_directory(wine, case, scratch):
                     runner, target = programs_on_a_drive(wine, case, boxdriver, exe)
-                    status, out, err = wine.run([runner, "--timeout=90", "yes,ok", target],
+                    status, out, err = wine.run([runner, "--timeout=30", "yes,ok", target],
                                                 display)
                     if status == BOXDRIVER_NOT_STARTED and case.cwd is None:
                         # From outside every drive, a fresh Wine now and then
@@ -347,7 +347,7 @@ def run_case(wine, case, exe, boxdriver, program, scratch):
                         print(f"  retried: {err.decode(errors='replace').strip()}")
                         wine.stop()
                         status, out, err = wine.run(
-                            [runner, "--timeout=90", "yes,ok", target], display)
+                            [runner, "--timeout=30", "yes,ok", target], display)
             finally:
                 wine.stop()
                 shutil.rmtree(os.path.join(drive_c, PROGRAMS_DIR), ignore_errors=True)

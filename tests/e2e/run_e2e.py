@@ -362,7 +362,7 @@ def run_scenario(wine, scenario, exe, boxdriver, payloads, scratch):
                     os.makedirs(pictures)
                     before = snapshot(wine.drive_c)
                     started = time.monotonic()
-                    wait = 600 if wine.emulated else 90
+                    wait = 600 if wine.emulated else 30
                     status, out, err = wine.run(
                         [boxdriver, f"--timeout={wait}", "--pictures=" + dos_path(pictures),
                          scenario.answers, dos_path(program)], display)

@@ -68,7 +68,7 @@ class Wine:
             loader = self.loaders.get(args[0]) or self.own_loader
             done = subprocess.run([loader] + args, env=env, stdin=subprocess.DEVNULL,
                                   stdout=out, stderr=err,
-                                  timeout=timeout or (900 if self.emulated else 180))
+                                  timeout=timeout or (900 if self.emulated else 60))
             out.seek(0)
             err.seek(0)
             return done.returncode, out.read(), err.read()

@@ -34,7 +34,8 @@ def main():
     if not os.path.exists(exe):
         print(f"{exe} does not exist")
         return 1
-    done = subprocess.run(wine_run + [verinfo, exe], capture_output=True, timeout=600)
+    # A few seconds; up to a minute or two more when this run makes the prefix.
+    done = subprocess.run(wine_run + [verinfo, exe], capture_output=True, timeout=120)
     if done.returncode == 77:
         print(done.stderr.decode(errors="replace"))
         return 77
