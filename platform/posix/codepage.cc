@@ -68,10 +68,6 @@ bool Utf8ToCp932(const std::string& in, std::string* out) {
   return Convert("CP932", "UTF-8", in, out);
 }
 
-bool Utf16LeToCp932(const std::string& in, std::string* out) {
-  return Convert("CP932", "UTF-16LE", in, out);
-}
-
 void AppendUtf8(uint32_t cp, std::string* out) {
   if (cp < 0x80) {
     out->push_back(static_cast<char>(cp));
@@ -88,10 +84,6 @@ void AppendUtf8(uint32_t cp, std::string* out) {
     out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
-}
-
-bool Utf16LeToUtf8(const std::string& in, std::string* out) {
-  return Convert("UTF-8", "UTF-16LE", in, out);
 }
 
 bool Utf8ToCp932OrQuestionMarks(const std::string& in, std::string* out) {
@@ -205,14 +197,6 @@ bool DecodeUtf8(const std::string& s, size_t* at, uint32_t* cp) {
   }
   *cp = value;
   *at = i + extra + 1;
-  return true;
-}
-
-bool IsValidUtf8(const std::string& in) {
-  uint32_t cp;
-  for (size_t i = 0; i < in.size();) {
-    if (!DecodeUtf8(in, &i, &cp)) return false;
-  }
   return true;
 }
 

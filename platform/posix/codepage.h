@@ -9,12 +9,10 @@
 namespace platform {
 namespace internal {
 
-// Code page 932 <-> UTF-8 / UTF-16LE. False when the input holds bytes
-// that are not valid in the source encoding or cannot be represented.
+// Code page 932 <-> UTF-8. False when the input holds bytes that are not
+// valid in the source encoding or cannot be represented.
 bool Cp932ToUtf8(const std::string& in, std::string* out);
 bool Utf8ToCp932(const std::string& in, std::string* out);
-bool Utf16LeToCp932(const std::string& in, std::string* out);
-bool Utf16LeToUtf8(const std::string& in, std::string* out);
 // UTF-8 to code page 932 as the ANSI functions give Unicode text: each
 // character the code page lacks (and each byte that does not decode)
 // becomes '?'. False when one did.
@@ -36,7 +34,6 @@ bool IsCp932Lead(unsigned char c);
 // False, with *at left alone, when the bytes there are no well-formed
 // UTF-8 (overlong forms, surrogates and truncated sequences included).
 bool DecodeUtf8(const std::string& s, size_t* at, uint32_t* cp);
-bool IsValidUtf8(const std::string& in);
 // Appends code point `cp` to `out` as UTF-8.
 void AppendUtf8(uint32_t cp, std::string* out);
 
