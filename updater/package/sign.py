@@ -25,7 +25,9 @@ def reason(lines):
     """The system's reason (a refused connection), else OpenSSL's last, or None."""
     matches = [(line, m.group(1)) for line, m in zip(lines, map(OPENSSL_ERROR.match, lines)) if m]
     system = [why for line, why in matches if ":system library:" in line]
-    return (system or [why for _, why in matches] or [None])[-1 if not system else 0]
+    if system:
+        return system[0]
+    return matches[-1][1] if matches else None
 
 
 def main(argv):
