@@ -14,9 +14,26 @@ std::string Readable(const std::string& cp932) {
   return platform::internal::Cp932ToUtf8(cp932, &utf8) ? utf8 : cp932;
 }
 
+std::string NotInstalledLine();
+
+// Whether the last registry read found no directory: the key or the value
+// missing, unreadable or empty.
+bool LastReadFoundNothing() {
+  platform::RegistryRead read;
+  if (!platform::LastRegistryRead(&read)) return false;
+  if (!read.keyOpened) return true;
+  return read.queried && read.status != ERROR_FILE_NOT_FOUND &&
+         (read.status != ERROR_SUCCESS || read.empty);
+}
+
 std::string WriteFailedLine() {
   platform::FileFailure failure;
   if (!platform::LastFileFailure(&failure)) {
+    // Once a file is written, a directory value that names nothing leaves
+    // the files it would name unwritten.
+    if (LastReadFoundNothing()) {
+      return NotInstalledLine() + ": the files it names could not be written";
+    }
     return "cannot write a file: no path could be built from the game's directory value";
   }
   std::string line = "cannot write " + Readable(failure.path);

@@ -78,9 +78,13 @@ UpdateStatus UpdateRow(const PayloadEntry& row, ResLoader& loader, DiskFile& fil
 UpdateStatus UpdateAll(ResLoader& loader, DiskFile& file, Buffers& buffers) {
   const char* directoryRead = nullptr;
   for (const PayloadEntry& row : kPayloadTable) {
-    // Each value is read just before the first row that needs it.
+    // Each value is read just before the first row that needs it. Once a
+    // file is written the game is plainly installed: a directory that
+    // cannot be read then means the rest cannot be written.
     if (directoryRead == nullptr || !SameText(directoryRead, row.directoryValue)) {
-      if (!ReadDirectory(row.directoryValue, buffers)) return UpdateStatus::NotInstalled;
+      if (!ReadDirectory(row.directoryValue, buffers)) {
+        return directoryRead == nullptr ? UpdateStatus::NotInstalled : UpdateStatus::WriteFailed;
+      }
       directoryRead = row.directoryValue;
     }
     const UpdateStatus status = UpdateRow(row, loader, file, buffers);

@@ -50,8 +50,9 @@ LSTATUS NoteOpen(const std::string& path, LSTATUS status) {
   return status;
 }
 
-LSTATUS NoteQuery(const std::string& path, const std::string& name, LSTATUS status) {
-  TheLastRead() = platform::RegistryRead{true, path, true, true, name, status};
+LSTATUS NoteQuery(const std::string& path, const std::string& name, LSTATUS status,
+                  bool empty = false) {
+  TheLastRead() = platform::RegistryRead{true, path, true, true, name, status, empty};
   return status;
 }
 
@@ -114,7 +115,7 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD
     }
     if (data) std::memcpy(data, v.data.data(), needed);
     if (size) *size = needed;
-    return NoteQuery(path, wanted, ERROR_SUCCESS);
+    return NoteQuery(path, wanted, ERROR_SUCCESS, v.data.empty() || v.data[0] == 0);
   }
   return NoteQuery(path, wanted, ERROR_FILE_NOT_FOUND);
 }

@@ -162,7 +162,7 @@ SCENARIOS = [
     Scenario("no_game_dir_value", {"DLL": GAME + "\\DLL"}, INSTALL, "yes,ok",
              [CONFIRM_BOX, NOT_INSTALLED_BOX], {}),
     Scenario("empty_dll_value", {"": GAME + "\\", "DLL": ""}, INSTALL, "yes,ok",
-             [CONFIRM_BOX, NOT_INSTALLED_BOX], {SCRIPT: SCRIPT_ROW["type"]}),
+             [CONFIRM_BOX, WRITE_FAILED_BOX], {SCRIPT: SCRIPT_ROW["type"]}),
     Scenario("library_resource_missing", BOTH_VALUES, INSTALL, "yes,ok",
              [CONFIRM_BOX, PACKAGE_BROKEN_BOX],
              {SCRIPT: SCRIPT_ROW["type"], LIB1: LIB1_ROW["type"]},

@@ -130,8 +130,8 @@ Value ReadValue(Input& in) {
 unsigned OutcomesOfFailing(const std::string& call) {
   const unsigned packageBroken = 1u << 1, writeFailed = 1u << 2, notInstalled = 1u << 3;
   static const std::map<std::string, unsigned> kOutcomes = {
-      {"RegOpenKeyExA", notInstalled},
-      {"RegQueryValueExA", notInstalled},
+      {"RegOpenKeyExA", notInstalled | writeFailed},
+      {"RegQueryValueExA", notInstalled | writeFailed},
       {"FindResourceA", packageBroken},
       {"SizeofResource", packageBroken},
       {"LoadResource", packageBroken},
@@ -382,7 +382,8 @@ Prediction Predict(const Value& game, const Value& library) {
       const Value& value = r == 0 ? game : library;
       if (value.present || r == 0) directory = value.present ? DirectoryText(value) : "";
       if (directory.empty()) {
-        p.outcome = Outcome::NotInstalled;
+        // After the script file is written, the libraries cannot be.
+        p.outcome = r == 0 ? Outcome::NotInstalled : Outcome::WriteFailed;
         p.failingRow = r + 1;
         return p;
       }

@@ -141,10 +141,10 @@ TEST_F(DriverRunTest, FailureTable) {
       {"first library write fails", "WriteFile", 2, "write_failed", Stamped, Emptied, Untouched},
       {"second library write falls short", "WriteFile.short", 3, "write_failed", Stamped, Stamped,
        Half},
-      {"key gone before row 2", "RegOpenKeyExA", 2, "not_installed", Stamped, Untouched, Untouched},
+      {"key gone before row 2", "RegOpenKeyExA", 2, "write_failed", Stamped, Untouched, Untouched},
       {"default value unreadable", "RegQueryValueExA", 1, "not_installed", Untouched, Untouched,
        Untouched},
-      {"DLL value unreadable", "RegQueryValueExA", 2, "not_installed", Stamped, Untouched,
+      {"DLL value unreadable", "RegQueryValueExA", 2, "write_failed", Stamped, Untouched,
        Untouched},
   };
   for (const auto& c : cases) {
@@ -298,7 +298,7 @@ TEST_F(DriverRunTest, ValuesThatNameNoDirectory) {
   const struct {
     const char* what;
     std::vector<std::string> values;
-    bool scriptWritten;
+    bool scriptWritten;  // and so the game is installed: what fails is writing
   } cases[] = {
       {"empty default value", {R"(@="")", kDllValue}, false},
       {"no default value", {kDllValue}, false},
@@ -311,7 +311,7 @@ TEST_F(DriverRunTest, ValuesThatNameNoDirectory) {
       dir.WriteFile(name, oldBytes);
     WriteRegistry(c.values);
     const std::string before = Snapshot();
-    ExpectBoxes(Run(), "not_installed");
+    ExpectBoxes(Run(), c.scriptWritten ? "write_failed" : "not_installed");
     if (c.scriptWritten) {
       ExpectWrittenAndStamped(kScript, 1);
     } else {

@@ -427,8 +427,9 @@ class StartUp(Install):
              "write_failed", "cannot write Q:\\Game\\PLOVIK.vqs: it leads to no drive"),
             ("no default value", {"DLL": "C:\\\\Game\\\\DLL"}, None, "not_installed",
              f"{KEY}: the default value is missing"),
-            ("empty library value", {"": "C:\\\\Game", "DLL": ""}, None, "not_installed",
-             f'{KEY}: the value "DLL" names no directory'),
+            ("empty library value", {"": "C:\\\\Game", "DLL": ""}, None, "write_failed",
+             f'{KEY}: the value "DLL" names no directory: the files it names could not be '
+             "written"),
         ]
         for name, values, prepare, outcome, line in cases:
             with self.subTest(name):

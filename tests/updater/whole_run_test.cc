@@ -117,12 +117,15 @@ class RunTable {
     const std::string size = Hex(TestPayload(r).size());
     const Effect packageBroken = Effect::EndsUntouched;
     if (r <= 2) {  // each directory value is read before its first row
+      // Once the script file is written, the game is installed: a library
+      // directory that cannot be read means the libraries cannot be written.
+      const Status unread = r == 1 ? Status::NotInstalled : Status::WriteFailed;
       const std::string key = Named();
       const std::string keyPath = Quoted(testing_support::ToCp932(release_facts::KeyPath()));
       Call("RegOpenKeyExA", "HKCU, " + keyPath + ", 0x0, 0xF003F, &", r, Effect::EndsUntouched,
-           Status::NotInstalled);
+           unread);
       Call("RegQueryValueExA", key + ", " + Quoted(row.value) + ", null, null, &, &", r,
-           Effect::EndsUntouched, Status::NotInstalled);
+           Effect::EndsUntouched, unread);
       Call("RegCloseKey", key, r, Effect::None);
     }
     // Load: the resource, a new block, its storage.

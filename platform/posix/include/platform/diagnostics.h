@@ -25,6 +25,7 @@ struct RegistryRead {
   bool queried = false;  // a value was asked for
   std::string value;     // "" for the default value
   long status = 0;       // the last call's LSTATUS
+  bool empty = false;    // the value found holds no text before its end
 };
 bool LastRegistryRead(RegistryRead* read);
 
