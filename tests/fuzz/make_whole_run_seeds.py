@@ -5,6 +5,10 @@ one per case of the whole-run table (each failable call failed at each of
 its invocations in a full run, once and from then on).
 
     make_whole_run_seeds.py DIRECTORY
+    make_whole_run_seeds.py --check DIRECTORY
+
+With --check it writes nothing and fails unless DIRECTORY holds every seed
+exactly as this script makes it (seeds a fuzzer found may stand beside them).
 """
 import os
 import re
@@ -98,16 +102,38 @@ CALLS_IN_A_RUN = {
 }
 
 
+CALL_LIST = os.path.join(HERE, "..", "..", "platform", "include", "platform", "win32_calls.h")
+
+
 def fault_names():
-    """The fuzzer's FaultNames(): calls.h's failable calls, then the extras."""
-    with open(os.path.join(HERE, "..", "seam", "calls.h"), encoding="utf-8") as f:
-        calls = re.findall(r"^SEAM_CALL\([^,]+, (\w+), \d+, (\w+),", f.read(), re.M)
+    """The fuzzer's FaultNames(): the call list's failable calls, then the extras."""
+    with open(CALL_LIST, encoding="utf-8") as f:
+        calls = re.findall(r"^WIN32_CALL\([^,]+, (\w+), \d+, (\w+),", f.read(), re.M)
+    if not calls:
+        sys.exit(f"{CALL_LIST}: no WIN32_CALL line")
     return [name for name, role in calls if role != "NeverFails"] + ["new", "WriteFile.short"]
 
 
+def check(directory, seeds):
+    stale = []
+    for name, data in seeds.items():
+        path = os.path.join(directory, name)
+        if not os.path.exists(path):
+            stale.append(f"{name}: missing")
+        else:
+            with open(path, "rb") as f:
+                if f.read() != data:
+                    stale.append(f"{name}: differs")
+    for line in stale:
+        print(f"{directory}/{line}")
+    if stale:
+        sys.exit(f"{len(stale)} of {len(seeds)} seeds stale: run {sys.argv[0]} {directory}")
+    print(f"{len(seeds)} seeds in {directory} as made")
+
+
 def main():
+    checking = sys.argv[1] == "--check" and sys.argv.pop(1)
     directory = sys.argv[1]
-    os.makedirs(directory, exist_ok=True)
     names = fault_names()
     index = {name: i for i, name in enumerate(names)}
     seeds = {"e2e." + name: data for name, data in scenarios(index).items()}
@@ -116,6 +142,10 @@ def main():
             for from_then_on in (False, True):
                 case = f"table.{name}.{nth}.{'from_then_on' if from_then_on else 'once'}"
                 seeds[case] = seed(TREE, INSTALL, *BOTH, fault=(1 + index[name], nth, from_then_on))
+    if checking:
+        check(directory, seeds)
+        return
+    os.makedirs(directory, exist_ok=True)
     for name, data in seeds.items():
         with open(os.path.join(directory, name), "wb") as f:
             f.write(data)
