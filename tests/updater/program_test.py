@@ -14,6 +14,7 @@ import resource
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import threading
@@ -400,7 +401,7 @@ class StartUp(Install):
                 self.assertEqual(b"old", f.read())
         # The "-y" after "--" is the exe's name.
         for args, answer in (([EXE, "-y"], b""), (["--yes", EXE], b""), (["--", EXE], b"y\n"),
-                             (["-y", "--", "-y"], b"")):
+                             (["-y", "--", "-y"], b""), ([EXE, "--"], b"y\n")):
             with self.subTest(args=args):
                 for target, _ in ROWS:
                     put_old(os.path.join(self.drive_c, target))
@@ -413,15 +414,28 @@ class StartUp(Install):
         """Before the question: the exe with its file version, then the
         prefix or drive C: that the run updates."""
         prefix = self.prefix("WINE REGISTRY Version 2\n")
-        cases = [  # (environment, the game's line)
-            (self.env(), f"Game: drive C: {self.drive_c} (PLOVIK_DRIVE_C)"),
-            (clean_environment(WINEPREFIX=prefix), f"Game: the Wine prefix {prefix}"),
+        with open(EXE, "rb") as f:
+            image = bytearray(f.read())
+        # VS_FIXEDFILEINFO: its signature, then dwStrucVersion, then the
+        # file version's two halves.
+        fixed = image.index(struct.pack("<I", facts.VERSION_FIXED["Signature"]))
+        image[fixed + 8:fixed + 16] = struct.pack("<II", 0x00020003, 0x00040005)
+        other = self.write("other.exe", image)
+        image[fixed:fixed + 4] = b"\0\0\0\0"
+        unversioned = self.write("unversioned.exe", image)
+        on_c = f"Game: drive C: {self.drive_c} (PLOVIK_DRIVE_C)"
+        cases = [  # (environment, exe, its file version, the game's line)
+            (self.env(), EXE, FILE_VERSION, on_c),
+            (clean_environment(WINEPREFIX=prefix), EXE, FILE_VERSION,
+             f"Game: the Wine prefix {prefix}"),
+            (self.env(), other, "2.3.4.5", on_c),
+            (self.env(), unversioned, "unknown", on_c),
         ]
-        for env, game in cases:
-            with self.subTest(game):
-                done = self.run_program(env, answer=b"n\n")
+        for env, exe, version, game in cases:
+            with self.subTest(game, exe=exe):
+                done = self.run_program(env, [exe], answer=b"n\n")
                 self.assertEqual(EXIT["answered_no"], done.returncode)
-                self.assertEqual(f"Release: {EXE} (file version {FILE_VERSION})\n{game}\n",
+                self.assertEqual(f"Release: {exe} (file version {version})\n{game}\n",
                                  done.preamble)
 
     def test_a_file_without_the_key_is_not_installed(self):
