@@ -2,18 +2,37 @@
 // phrase, that a refusal leaves the image in use alone, that handles are
 // checked, and that only the last locked resource stays resident. Lookups
 // themselves are compared with Wine in conformance_test.cc.
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/resource_image.h"
 #include "tests/support/layer_test.h"
 #include "tests/support/pe_writer.h"
+
+// Every madvise the layer makes, recorded (the program is linked with
+// --wrap=madvise) and passed on.
+struct Advice {
+  uintptr_t address;
+  size_t length;
+  int advice;
+  bool operator==(const Advice& o) const {
+    return address == o.address && length == o.length && advice == o.advice;
+  }
+};
+std::vector<Advice> g_advice;
+
+extern "C" int __real_madvise(void* address, size_t length, int advice);
+extern "C" int __wrap_madvise(void* address, size_t length, int advice) {
+  g_advice.push_back({reinterpret_cast<uintptr_t>(address), length, advice});
+  return __real_madvise(address, length, advice);
+}
 
 namespace platform_test {
 namespace {
@@ -104,7 +123,7 @@ TEST_F(ResourcesTest, RefusesBrokenImagesAndKeepsTheOneInUse) {
       {"data size wrapping 32 bits", put32(s + TinyImage::kDataEntry + 4, 0xFFFFFFFF),
        "a resource's size overruns the file"},
   };
-  const Bytes good = TinyImage::Write("TINY", 7, 1041, "tiny data");
+  const Bytes good = TinyImage::Write(u"TINY", 7, 1041, "tiny data");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     Bytes broken = good;
@@ -147,7 +166,7 @@ TEST_F(ResourcesTest, RefusesWhatIsNoImageFile) {
 
 // An image without a resource directory is an image: it holds nothing.
 TEST_F(ResourcesTest, ImageWithoutResourcesHoldsNone) {
-  Bytes image = TinyImage::Write("TINY", 7, 1041, "tiny data");
+  Bytes image = TinyImage::Write(u"TINY", 7, 1041, "tiny data");
   TinyImage::Put32(&image, TinyImage::kResourceRva, 0);
   TinyImage::Put32(&image, TinyImage::kResourceSize, 0);
   dir.WriteFile("none.dll", image);
@@ -181,47 +200,45 @@ TEST_F(ResourcesTest, NullAndForeignHandlesFail) {
   }
 }
 
-// Resident bytes of the image's mapping, from /proc/self/smaps.
-long ResidentKib(const std::string& path) {
-  std::ifstream smaps("/proc/self/smaps");
-  std::string line;
-  bool inImage = false;
-  long kib = 0;
-  while (std::getline(smaps, line)) {
-    std::istringstream fields(line);
-    std::string first, second;
-    fields >> first >> second;
-    if (first.find('-') != std::string::npos && first.back() != ':') {
-      std::string offset, device, inode, name;
-      fields >> offset >> device >> inode;
-      std::getline(fields >> std::ws, name);
-      inImage = name == path;
-    } else if (inImage && first == "Rss:") {
-      kib += std::stol(second);
+// Only the last locked resource's pages stay mapped in: locking the next
+// one gives the last one's pages back to the file (MADV_DONTNEED) and
+// brings in the new one's, each range from its first byte's page to its
+// last byte.
+TEST_F(ResourcesTest, LockingGivesTheLastResourcesPagesBack) {
+  const struct {
+    const char* name;
+    uint32_t size, factor, modulus;
+  } resources[] = {{"BIG", 100000, 7, 251}, {"LARGE", 70000, 5, 241}};
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto range = [&](const uint8_t* bytes, uint32_t size) {
+    const uintptr_t first = reinterpret_cast<uintptr_t>(bytes) & ~(page - 1);
+    return Advice{first, reinterpret_cast<uintptr_t>(bytes) + size - first, 0};
+  };
+  const uint8_t* locked[2] = {};
+  for (int r = 0; r < 2; ++r) {
+    SCOPED_TRACE(resources[r].name);
+    HRSRC found = FindResourceA(nullptr, resources[r].name, "PATCH");
+    ASSERT_NE(nullptr, found);
+    ASSERT_EQ(resources[r].size, SizeofResource(nullptr, found));
+    g_advice.clear();
+    locked[r] = static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, found)));
+    ASSERT_NE(nullptr, locked[r]);
+    for (uint32_t i = 0; i < resources[r].size; ++i) {
+      ASSERT_EQ(i * resources[r].factor % resources[r].modulus, locked[r][i]) << "byte " << i;
     }
   }
-  return kib;
-}
-
-// Only the last locked resource's pages stay: locking the next one gives
-// the last one's back to the file.
-TEST_F(ResourcesTest, OnlyTheLastLockedResourceStaysResident) {
-  const std::string image = PLOVIK_TEST_IMAGE;
-  HRSRC big = FindResourceA(nullptr, "BIG", "PATCH");
-  ASSERT_NE(nullptr, big);
-  ASSERT_EQ(262144u, SizeofResource(nullptr, big));
-  const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, big)));
-  ASSERT_NE(nullptr, bytes);
-  for (uint32_t i = 0; i < 262144; ++i) {
-    ASSERT_EQ(i * 7 % 251, bytes[i]) << "byte " << i;
-  }
-  EXPECT_GE(ResidentKib(image), 256);
-  HRSRC small = FindResourceA(nullptr, MAKEINTRESOURCEA(101), RT_RCDATA);
-  ASSERT_NE(nullptr, LockResource(LoadResource(nullptr, small)));
-  EXPECT_LT(ResidentKib(image), 64);
+  Advice givenBack = range(locked[0], resources[0].size);
+  givenBack.advice = MADV_DONTNEED;
+  Advice brought = range(locked[1], resources[1].size);
+  brought.advice = MADV_POPULATE_READ;
+  EXPECT_EQ((std::vector<Advice>{givenBack, brought}), g_advice);
+  // Locking the same one again gives nothing back.
+  g_advice.clear();
+  LockResource(LoadResource(nullptr, FindResourceA(nullptr, "LARGE", "PATCH")));
+  EXPECT_EQ((std::vector<Advice>{brought}), g_advice);
   // The bytes given back are still there to read, from the file.
-  EXPECT_EQ(0, bytes[0]);
-  EXPECT_EQ(7, bytes[1]);
+  EXPECT_EQ(0, locked[0][0]);
+  EXPECT_EQ(7, locked[0][1]);
 }
 
 }  // namespace

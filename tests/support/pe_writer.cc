@@ -14,7 +14,7 @@ void TinyImage::Put16(Bytes* image, uint32_t offset, uint16_t value) {
   (*image)[offset + 1] = static_cast<uint8_t>(value >> 8);
 }
 
-Bytes TinyImage::Write(const std::string& type, uint16_t name, uint16_t language,
+Bytes TinyImage::Write(const std::u16string& type, uint16_t name, uint16_t language,
                        const std::string& data) {
   Bytes image(kSection + kSectionSize, 0);
   // DOS header: "MZ" and the offset of the PE header.
@@ -68,7 +68,7 @@ Bytes TinyImage::Write(const std::string& type, uint16_t name, uint16_t language
   Put32(&image, s + kDataEntry + 4, static_cast<uint32_t>(data.size()));
   Put16(&image, s + kTypeName, static_cast<uint16_t>(type.size()));
   for (size_t i = 0; i < type.size(); ++i) {
-    Put16(&image, static_cast<uint32_t>(s + kTypeName + 2 + 2 * i), static_cast<uint8_t>(type[i]));
+    Put16(&image, static_cast<uint32_t>(s + kTypeName + 2 + 2 * i), type[i]);
   }
   for (size_t i = 0; i < data.size(); ++i) {
     image[s + kData + i] = static_cast<uint8_t>(data[i]);

@@ -31,9 +31,9 @@ struct TinyImage {
   static constexpr uint32_t kTypeName = 0x58;  // length, then UTF-16 units
   static constexpr uint32_t kData = 0x70;
 
-  // Type `type` (upper-case ASCII, at most 8 letters), name id `name`,
+  // Type `type` (upper-case, at most 8 UTF-16 units), name id `name`,
   // language `language`, holding `data` (at most 64 bytes).
-  static Bytes Write(const std::string& type, uint16_t name, uint16_t language,
+  static Bytes Write(const std::u16string& type, uint16_t name, uint16_t language,
                      const std::string& data);
   // Stores `value` little-endian at `offset`.
   static void Put32(Bytes* image, uint32_t offset, uint32_t value);
