@@ -1,7 +1,7 @@
 // The resource image: which files UseResourceImage refuses and with what
 // phrase, that a refusal leaves the image in use alone, that handles are
-// checked, and that only the last locked resource stays resident. Lookups
-// themselves are compared with Wine in conformance_test.cc.
+// checked, and that only the last locked resource stays mapped in. Lookups
+// themselves are compared with Wine in resource_conformance_test.cc.
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -16,6 +16,8 @@
 #include "tests/support/layer_test.h"
 #include "tests/support/pe_writer.h"
 
+namespace {
+
 // Every madvise the layer makes, recorded (the program is linked with
 // --wrap=madvise) and passed on.
 struct Advice {
@@ -27,6 +29,8 @@ struct Advice {
   }
 };
 std::vector<Advice> g_advice;
+
+}  // namespace
 
 extern "C" int __real_madvise(void* address, size_t length, int advice);
 extern "C" int __wrap_madvise(void* address, size_t length, int advice) {
