@@ -106,6 +106,13 @@ TEST_F(ResourcesTest, RefusesBrokenImagesAndKeepsTheOneInUse) {
       {"language table leading back to the root",
        put32(s + TinyImage::kNameEntry + 4, 0x80000000u | TinyImage::kRootTable),
        "its resource directory loops"},
+      {"two types sharing one name table (the second type's entry is the table's first "
+       "bytes)",
+       [=](Bytes* b) {
+         TinyImage::Put16(b, s + TinyImage::kRootTable + 14, 1);
+         TinyImage::Put32(b, s + TinyImage::kNameTable + 4, 0x80000000u | TinyImage::kNameTable);
+       },
+       "its resource directory loops"},
       {"a table where a language's data must be",
        put32(s + TinyImage::kLanguageEntry + 4, 0x80000000u | TinyImage::kLanguageTable),
        "its resource directory loops"},
