@@ -330,7 +330,7 @@ class StartUp(Install):
              "PLOVIK_REGISTRY: {root}/bad.reg: line 3: a value before the first key"),
             ("a registry file past the size limit",
              {"PLOVIK_REGISTRY": "{root}/bad.reg", "PLOVIK_DRIVE_C": "{c}",
-              "bad.reg size": REGISTRY_LIMIT + 1},
+              "bad.reg size": REGISTRY_LIMIT + 1, "slow": True},
              "PLOVIK_REGISTRY: {root}/bad.reg: larger than 64 MiB"),
         ] + ([] if WRAPPER else [  # too slow to parse under valgrind
             ("a registry file at the size limit is read",
