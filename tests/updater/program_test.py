@@ -140,7 +140,6 @@ class LinuxProgram(unittest.TestCase):
 
 
 WRITE_FAILED = (facts.CAPTION,) + facts.BOXES["write_failed"][::-1]
-PACKAGE_BROKEN = (facts.CAPTION,) + facts.BOXES["package_broken"][::-1]
 REGISTRY_LIMIT = 64 << 20  # bytes; the README's limit on a registry file
 GAME_KEY = "[" + KEY + "]\n"
 USAGE = re.compile(r"^usage: PlovikUpdate \[-y\|--yes\] PATH/TO/PlovikUpdate\.exe "
