@@ -553,6 +553,9 @@ class RefusedExes(Install):
                 self.assertEqual((EXIT["package_broken"], b""), (done.returncode, done.stdout))
                 self.assertEqual(f"PlovikUpdate: {exe}: {problem}\n", done.stderr.decode())
                 self.assertEqual(before, tree(self.root))
+        # The exe comes before the configuration, which it never gets to.
+        done = self.run_program(clean_environment(), [lacking])
+        self.assertEqual(EXIT["package_broken"], done.returncode)
 
 
 def boxes_of(done):
