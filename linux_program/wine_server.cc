@@ -98,7 +98,8 @@ bool NamedRoot(const std::string& prefix, std::string* root, std::string* detail
     return false;
   }
   if (line.empty()) return true;
-  line = line.substr(0, line.find('\n') + 1);  // all of it when there is no line end
+  const size_t end = line.find('\n');
+  if (end != std::string::npos) line.erase(end + 1);
   line = line.substr(0, line.find('\0'));      // Wine takes the line as a C string
   const char* tmp = std::getenv("TMPDIR");
   *root = Join(tmp ? tmp : "/tmp", line);
