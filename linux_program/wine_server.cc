@@ -100,7 +100,7 @@ bool NamedRoot(const std::string& prefix, std::string* root, std::string* detail
   if (line.empty()) return true;
   const size_t end = line.find('\n');
   if (end != std::string::npos) line.erase(end + 1);
-  line = line.substr(0, line.find('\0'));      // Wine takes the line as a C string
+  line = line.substr(0, line.find('\0'));  // Wine takes the line as a C string
   const char* tmp = std::getenv("TMPDIR");
   *root = Join(tmp ? tmp : "/tmp", line);
   // Wine works in the prefix then, so a relative path starts there.
