@@ -780,13 +780,16 @@ class WineRunning(Install):
                 os.chown(path, uid, uid)
             return os.path.join(server, "lock") + ": Permission denied"
 
-        def tmp_closed():
+        named = os.path.join(self.tmp, f"wine-{self.tag}")
+
+        def root_closed():
             with open(wineserver, "w") as f:
                 f.write(f"wine-{self.tag}")
             os.chmod(wineserver, 0o400)
             os.chown(wineserver, uid, uid)
-            os.chmod(self.tmp, 0)
-            return os.path.join(self.tmp, f"wine-{self.tag}") + ": Permission denied"
+            os.mkdir(named, 0)
+            os.chown(named, uid, uid)
+            return os.path.join(named, server_dir_name(prefix)) + ": Permission denied"
 
         def wineserver_file_unreadable():
             with open(wineserver, "w") as f:
@@ -795,7 +798,7 @@ class WineRunning(Install):
             return wineserver + ": Permission denied"
 
         for case, make in [("a lock that cannot be opened", lock_unreadable),
-                           ("a temporary directory that cannot be searched", tmp_closed),
+                           ("a directory that cannot be searched", root_closed),
                            ("a wineserver file that cannot be read", wineserver_file_unreadable)]:
             with self.subTest(case):
                 why = make()
@@ -803,7 +806,7 @@ class WineRunning(Install):
                 try:
                     done = self.run_program(self.wine_env(prefix), ["-y"], preexec_fn=become)
                 finally:
-                    os.chmod(self.tmp, 0o700)
+                    shutil.rmtree(named, ignore_errors=True)
                     shutil.rmtree(f"/tmp/.wine-{uid}", ignore_errors=True)
                     if os.path.exists(wineserver):
                         os.remove(wineserver)
