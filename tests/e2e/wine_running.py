@@ -18,6 +18,11 @@ the prefix, must find the prefix's Wine server:
 - started_while_asking: the holder starts after the Linux program has asked
   and before it is answered Yes. The Linux program refuses as for "held"
   once answered, having written nothing.
+- named_by_the_wineserver_file: no holder; a bare wineserver runs, with
+  TMPDIR set and the prefix's "wineserver" file naming an absolute
+  directory on a line of its own. Wine keeps the server under TMPDIR, in a
+  directory whose name ends in the line end; the Linux program finds it
+  there and refuses as for "held".
 - locked_while_writing: no holder. Caught while it writes (its last box
   stuck in a full pipe), the Linux program holds the server's lock: a
   wineserver started then gives up (exit status 2, "lock held by someone
@@ -57,6 +62,7 @@ CASES = {
     "held_under_tmpdir": (120000, True, False),
     "ends_within_the_wait": (1000, False, False),
     "started_while_asking": (120000, False, True),
+    "named_by_the_wineserver_file": (None, True, False),
     "locked_while_writing": (None, False, False),
 }
 REFUSED = {"held", "held_under_tmpdir", "started_while_asking"}
@@ -130,6 +136,37 @@ def run_stuck_in_writing(program, env, while_stuck):
     return run.returncode, err
 
 
+def check_named_directory(wine, wine_env, program, env, checks, before, scratch):
+    """A server of Debian's Wine in the directory an absolute name with a line
+    end gives under TMPDIR."""
+    file = os.path.join(wine.prefix, "wineserver")
+    with open(file, "rb") as f:
+        kept = f.read()
+    named = os.path.join(scratch, "named")
+    os.makedirs(os.path.join(env["TMPDIR"], scratch.lstrip("/")))
+    try:
+        os.chmod(file, 0o600)
+        with open(file, "w") as f:
+            f.write(named + "\n")
+        os.chmod(file, 0o400)
+        subprocess.run(["wineserver", "-p30"], env=wine_env, **QUIET)
+        st = os.stat(wine.prefix)
+        where = f"{env['TMPDIR']}/{named}\n/server-{st.st_dev:x}-{st.st_ino:x}"
+        checks.equal(f"Wine's server directory {where!r}", True, os.path.isdir(where))
+        done = subprocess.run([program, "-y"], env=env, capture_output=True, timeout=30)
+        checks.equal("exit code", facts.LINUX_EXIT_CODES["wine_running"], done.returncode)
+        checks.equal("the line names the prefix", True,
+                     f"WINEPREFIX={wine.prefix} wineserver -k" in done.stderr.decode())
+        checks.equal("the prefix, unchanged", before, snapshot(wine.prefix))
+    finally:
+        subprocess.run(["wineserver", "-k"], env=wine_env, capture_output=True)
+        subprocess.run(["wineserver", "-w"], env=wine_env, capture_output=True)
+        os.chmod(file, 0o600)
+        with open(file, "wb") as f:
+            f.write(kept)
+        os.chmod(file, 0o400)
+
+
 def check_locked_while_writing(wine, wine_env, program, env, checks):
     """While the Linux program writes, no wineserver starts in the prefix;
     afterwards one does."""
@@ -179,7 +216,10 @@ def run_case(wine, name, holder, program, scratch):
         wine_env["DISPLAY"] = display
         if hold_ms is None:
             try:
-                check_locked_while_writing(wine, wine_env, program, env, checks)
+                if with_tmpdir:
+                    check_named_directory(wine, wine_env, program, env, checks, before, scratch)
+                else:
+                    check_locked_while_writing(wine, wine_env, program, env, checks)
             finally:
                 subprocess.run(["wineserver", "-k"], env=wine_env, capture_output=True)
                 subprocess.run(["wineserver", "-w"], env=wine_env, capture_output=True)
