@@ -874,6 +874,7 @@ class WineRunning(Install):
             os.close(filler)
             program.stdin.write(b"y\n")
             program.stdin.close()
+            deadline = time.monotonic() + RUN_SECONDS
             while syscall_of(program.pid) != ["1", "0x1"]:  # writing its outcome
                 self.assertLess(time.monotonic(), deadline)
                 time.sleep(0.05)
