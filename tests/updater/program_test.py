@@ -185,6 +185,11 @@ class Install(unittest.TestCase):
                                    '@="C:\\\\Game\\\\"\n"DLL"="C:\\\\Game\\\\DLL"\n')
 
     def tearDown(self):
+        # A run on the prefix makes its server's directory, as Wine would.
+        prefix = os.path.join(self.root, "prefix")
+        if os.path.isdir(prefix):
+            shutil.rmtree(os.path.join(f"/tmp/.wine-{os.getuid()}", server_dir_name(prefix)),
+                          ignore_errors=True)
         self.scratch.cleanup()
 
     def write(self, name, text, encoding="utf-8"):
