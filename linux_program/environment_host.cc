@@ -6,6 +6,8 @@
 namespace linux_program {
 namespace {
 
+WineGuard* g_guard = nullptr;
+
 class FromEnvironment : public platform::Host {
  public:
   bool DriveRoot(char letter, std::string* host) override {
@@ -15,6 +17,7 @@ class FromEnvironment : public platform::Host {
     return true;
   }
   const RegistryKeys& Registry(RegistryKeys* fresh) override { return CurrentRegistry(fresh); }
+  bool MayWrite() override { return g_guard == nullptr || g_guard->MayWrite(); }
 };
 
 }  // namespace
@@ -23,5 +26,7 @@ platform::Host& EnvironmentHost() {
   static FromEnvironment host;
   return host;
 }
+
+void GuardWrites(WineGuard* guard) { g_guard = guard; }
 
 }  // namespace linux_program

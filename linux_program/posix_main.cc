@@ -9,6 +9,7 @@
 
 #include "linux_program/configuration.h"
 #include "linux_program/drive_map.h"
+#include "linux_program/environment_host.h"
 #include "linux_program/failure_line.h"
 #include "linux_program/release_exe.h"
 #include "linux_program/wine_server.h"
@@ -34,7 +35,7 @@ constexpr int kAnsweredNoExit = 3;  // No, or no answer: nothing changed
 constexpr int kNotInstalledExit = 4;
 constexpr int kWriteFailedExit = 5;
 constexpr int kPackageBrokenExit = 6;
-constexpr int kWineRunningExit = 7;  // Wine runs in the prefix; nothing asked
+constexpr int kWineRunningExit = 7;  // Wine runs in the prefix, or may: nothing written
 
 // How long a Wine server may take to end: it lingers about 3 s after its
 // last program.
@@ -52,6 +53,10 @@ int ExitCodeFor(UpdateStatus status) {
       break;
   }
   return kPackageBrokenExit;
+}
+
+int ExitCodeFor(linux_program::WineState state) {
+  return state == linux_program::WineState::NotYours ? kSetupExit : kWineRunningExit;
 }
 
 struct Arguments {
@@ -95,13 +100,11 @@ int Run(const Arguments& args) {
   // Behind a running Wine's back the program could rewrite a running game's
   // files or read a stale user.reg: it touches nothing there.
   std::string prefix;
-  if (linux_program::FindPrefix(&prefix) &&
-      !linux_program::WineServerEnds(prefix, kWineServerWaitMs)) {
-    std::fprintf(stderr,
-                 "PlovikUpdate: Wine is running in %s: close the game and every Wine program in "
-                 "that prefix (or run WINEPREFIX=%s wineserver -k), then run this again\n",
-                 prefix.c_str(), prefix.c_str());
-    return kWineRunningExit;
+  linux_program::FindPrefix(&prefix);
+  linux_program::WineGuard guard(prefix);
+  if (guard.Look(kWineServerWaitMs) != linux_program::WineState::Free) {
+    std::fprintf(stderr, "PlovikUpdate: %s\n", guard.Refusal().c_str());
+    return ExitCodeFor(guard.state());
   }
   // The values the updater reads must have a form in the program's code page.
   std::vector<linux_program::NeededValue> needed;
@@ -118,9 +121,17 @@ int Run(const Arguments& args) {
                version.empty() ? "unknown" : version.c_str());
   std::fprintf(stderr, "%s\n", GameLine(prefix).c_str());
   if (args.yes) platform::AnswerQuestionsYes();
+  // A Wine started while the question waited is caught at the first write.
+  linux_program::GuardWrites(&guard);
   UpdateStatus status = UpdateStatus::PackageBroken;
   int code = kAnsweredNoExit;
-  if (RunUpdate(&status)) {
+  const bool ran = RunUpdate(&status);
+  linux_program::GuardWrites(nullptr);
+  guard.Release();
+  if (guard.state() != linux_program::WineState::Free) {
+    std::fprintf(stderr, "PlovikUpdate: %s\n", guard.Refusal().c_str());
+    code = ExitCodeFor(guard.state());
+  } else if (ran) {
     code = ExitCodeFor(status);
     const std::string why = linux_program::FailureLine(status);
     if (!why.empty()) std::fprintf(stderr, "PlovikUpdate: %s\n", why.c_str());

@@ -48,6 +48,11 @@ File* OpenFile(const std::string& host, DWORD access, DWORD share, DWORD disposi
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) return nullptr;
   const bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
   if (disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE)) return nullptr;
+  // Creating is writing too; the host may hold every change back.
+  errno = EBUSY;
+  if (((access & GENERIC_WRITE) || disposition != OPEN_EXISTING) && !HostMayWrite()) {
+    return nullptr;
+  }
 
   std::lock_guard<std::mutex> lock(g_openMutex);
   struct stat st;

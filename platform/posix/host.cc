@@ -1,5 +1,5 @@
-// The layer's side of platform/host.h: every drive and registry lookup asks
-// the host the program set.
+// The layer's side of platform/host.h: every drive and registry lookup, and
+// every open that may change a file, asks the host the program set.
 #include "platform/host.h"
 
 #include "internal.h"
@@ -25,6 +25,8 @@ const RegistryKeys& CurrentRegistry(RegistryKeys* fresh) {
   fresh->clear();
   return g_host != nullptr ? g_host->Registry(fresh) : *fresh;
 }
+
+bool HostMayWrite() { return g_host == nullptr || g_host->MayWrite(); }
 
 }  // namespace internal
 }  // namespace platform

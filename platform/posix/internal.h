@@ -68,12 +68,14 @@ bool SharingAllows(dev_t dev, ino_t ino, DWORD access, DWORD share);
 DWORD AttributesOf(const struct stat& st);
 
 // What the program's host (platform/host.h) answers: the directory
-// standing for drive `letter`, and the keys of HKEY_CURRENT_USER.
+// standing for drive `letter`, the keys of HKEY_CURRENT_USER, and whether
+// a file may be changed now.
 struct DriveRoot {
   std::string host;  // "" for the host's root, no trailing '/'
 };
 bool FindDriveRoot(char letter, DriveRoot* root);
 const RegistryKeys& CurrentRegistry(RegistryKeys* fresh);
+bool HostMayWrite();
 
 // Win32 path (code page 932, '\' or '/' separators, optional "X:" drive) to
 // the host path, always under a mapped drive's directory (paths.cc). False

@@ -4,15 +4,30 @@
 A game install in drive C: of a Wine prefix, its key written by Wine's own
 regedit, and then a Wine program (hold_file.exe) holding the first library
 open as the running game does. The Linux program, handed EXE and with
-WINEPREFIX naming the prefix, must find the prefix's Wine server:
+WINEPREFIX naming
+the prefix, must find the prefix's Wine server:
 
 - held: the program holds the file for longer than the Linux program waits.
   The Linux program refuses with one line on standard error naming the
   prefix, asks nothing, exits with its own code (facts.LINUX_EXIT_CODES
   "wine_running") and changes nothing in the prefix, user.reg included.
+- held_under_tmpdir: the same with TMPDIR set for Wine and for the Linux
+  program: Debian's Wine then keeps its server's directory under TMPDIR.
 - ends_within_the_wait: the program lets go after a second and ends; its
   server lingers and then ends within the wait. The Linux program waits,
-  then updates the game (exit code of "done") with the files EXE carries.
+  then updates the game (exit code of "done").
+- started_while_asking: the holder starts after the Linux program has asked
+  and before it is answered Yes. The Linux program refuses as for "held"
+  once answered, having written nothing.
+- named_by_the_wineserver_file: no holder; a bare wineserver runs, with
+  TMPDIR set and the prefix's "wineserver" file naming an absolute
+  directory on a line of its own. Wine keeps the server under TMPDIR, in a
+  directory whose name ends in the line end; the Linux program finds it
+  there and refuses as for "held".
+- locked_while_writing: no holder. Caught while it writes (its last box
+  stuck in a full pipe), the Linux program holds the server's lock: a
+  wineserver started then gives up (exit status 2, "lock held by someone
+  else"). Afterwards the update is done and a wineserver starts.
 
     wine_running.py --holder HOLD_FILE_EXE --exe EXE --linux-program PROGRAM --prefix DIR CASE...
     wine_running.py --list
@@ -21,6 +36,7 @@ Exits 0 when every case passed, 1 when one failed, 77 (skipped) when this
 host cannot run the holder under Wine, or only under emulation.
 """
 
+import fcntl
 import os
 import subprocess
 import sys
@@ -37,9 +53,23 @@ import run_e2e as e2e  # noqa: E402  (registry files, checks)
 FILES = [row["file"] for row in facts.PAYLOADS]
 GAME = ["Game/" + FILES[0], "Game/DLL/" + FILES[1], "Game/DLL/" + FILES[2]]
 HELD = "C:\\Game\\DLL\\" + FILES[1]
-# How long each holder keeps the file: well past the Linux program's wait,
-# or a second, after which its server lingers about 3 s.
-CASES = {"held": 120000, "ends_within_the_wait": 1000}
+# Each case: how long the holder keeps the file (ms; None: no holder), whether
+# Wine and the Linux program run with TMPDIR set, whether the holder starts
+# only once the Linux program has asked. A holder keeps the file well past
+# the Linux program's wait, or a second, after which its server lingers
+# about 3 s.
+CASES = {
+    "held": (120000, False, False),
+    "held_under_tmpdir": (120000, True, False),
+    "ends_within_the_wait": (1000, False, False),
+    "started_while_asking": (120000, False, True),
+    "named_by_the_wineserver_file": (None, True, False),
+    "locked_while_writing": (None, False, False),
+}
+REFUSED = {"held", "held_under_tmpdir", "started_while_asking"}
+# A wineserver that starts runs on with the output it was given: no pipes.
+QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+             timeout=30)
 
 
 def snapshot(prefix):
@@ -52,7 +82,113 @@ def snapshot(prefix):
     return entries
 
 
-def run_case(wine, name, holder, exe, program, scratch):
+def server_dir(prefix, tmpdir):
+    """Where Debian's Wine keeps the prefix's server: under the temporary
+    directory, in the directory the prefix's "wineserver" file names."""
+    with open(os.path.join(prefix, "wineserver"), "rb") as f:
+        name = f.read().decode()
+    st = os.stat(prefix)
+    return os.path.join(tmpdir, name, f"server-{st.st_dev:x}-{st.st_ino:x}")
+
+
+def syscall_of(pid):
+    """The number and first argument of the call `pid` waits in, as text."""
+    with open(f"/proc/{pid}/syscall") as f:
+        return f.read().split()[:2]
+
+
+def run_stuck_in_writing(program, env, while_stuck):
+    """Runs the program, answers Yes, and with its outcome box stuck in a
+    full pipe calls while_stuck(); then lets it end: (exit status, stderr)."""
+    read_end, write_end = os.pipe()
+    fcntl.fcntl(write_end, 1031, 4096)  # F_SETPIPE_SZ: one page
+    run = subprocess.Popen(program, env=env, stdin=subprocess.PIPE, stdout=write_end,
+                           stderr=subprocess.PIPE)
+    try:
+        deadline = time.monotonic() + 30
+        while syscall_of(run.pid) != ["0", "0x0"]:  # reading its answer
+            if time.monotonic() > deadline:
+                raise RuntimeError("the Linux program did not ask")
+            time.sleep(0.05)
+        # Filled through a description of its own, so the program's stays blocking.
+        filler = os.open(f"/proc/self/fd/{write_end}", os.O_WRONLY | os.O_NONBLOCK)
+        for size in (512, 1):
+            try:
+                while True:
+                    os.write(filler, b"-" * size)
+            except BlockingIOError:
+                pass
+        os.close(filler)
+        run.stdin.write(b"y\n")
+        run.stdin.close()
+        while syscall_of(run.pid) != ["1", "0x1"]:  # writing its outcome
+            if time.monotonic() > deadline:
+                raise RuntimeError("the Linux program did not get stuck writing its outcome")
+            time.sleep(0.05)
+        while_stuck()
+    finally:
+        os.close(write_end)
+        while os.read(read_end, 65536):
+            pass
+        os.close(read_end)
+        run.wait(timeout=30)
+    err = run.stderr.read()
+    run.stderr.close()
+    return run.returncode, err
+
+
+def check_named_directory(wine, wine_env, program, env, checks, before, scratch):
+    """A server of Debian's Wine in the directory an absolute name with a line
+    end gives under TMPDIR."""
+    file = os.path.join(wine.prefix, "wineserver")
+    with open(file, "rb") as f:
+        kept = f.read()
+    named = os.path.join(scratch, "named")
+    os.makedirs(os.path.join(env["TMPDIR"], scratch.lstrip("/")))
+    try:
+        os.chmod(file, 0o600)
+        with open(file, "w") as f:
+            f.write(named + "\n")
+        os.chmod(file, 0o400)
+        subprocess.run(["wineserver", "-p30"], env=wine_env, **QUIET)
+        st = os.stat(wine.prefix)
+        where = f"{env['TMPDIR']}/{named}\n/server-{st.st_dev:x}-{st.st_ino:x}"
+        checks.equal(f"Wine's server directory {where!r}", True, os.path.isdir(where))
+        done = subprocess.run(program + ["-y"], env=env, capture_output=True, timeout=30)
+        checks.equal("exit code", facts.LINUX_EXIT_CODES["wine_running"], done.returncode)
+        checks.equal("the line names the prefix", True,
+                     f"WINEPREFIX={wine.prefix} wineserver -k" in done.stderr.decode())
+        checks.equal("the prefix, unchanged", before, snapshot(wine.prefix))
+    finally:
+        subprocess.run(["wineserver", "-k"], env=wine_env, capture_output=True)
+        subprocess.run(["wineserver", "-w"], env=wine_env, capture_output=True)
+        os.chmod(file, 0o600)
+        with open(file, "wb") as f:
+            f.write(kept)
+        os.chmod(file, 0o400)
+
+
+def check_locked_while_writing(wine, wine_env, program, env, checks):
+    """While the Linux program writes, no wineserver starts in the prefix;
+    afterwards one does."""
+    def try_a_server():
+        started = subprocess.run(["wineserver"], env=wine_env, **QUIET)
+        checks.equal("a wineserver started while the Linux program writes: exit status", 2,
+                     started.returncode)
+
+    code, err = run_stuck_in_writing(program, env, try_a_server)
+    checks.equal("exit code", facts.LINUX_EXIT_CODES["done"], code)
+    checks.equal("standard error", b"", err)
+    started = subprocess.run(["wineserver"], env=wine_env, **QUIET)
+    checks.equal("a wineserver started afterwards: exit status", 0, started.returncode)
+    for path, row in zip(GAME, facts.PAYLOADS):
+        full = os.path.join(wine.drive_c, path)
+        checks.equal(f"{path} last write", facts.last_write_utc_seconds(row),
+                     int(os.stat(full).st_mtime))
+
+
+def run_case(wine, name, holder, program, scratch):
+    hold_ms, with_tmpdir, after_asking = CASES[name]
     checks = e2e.Checks()
     for path in GAME:
         full = os.path.join(wine.drive_c, path)
@@ -62,6 +198,14 @@ def run_case(wine, name, holder, exe, program, scratch):
     reg_path = os.path.join(scratch, "game.reg")
     with open(reg_path, "wb") as f:
         f.write(e2e.registry_file({"": "C:\\Game\\", "DLL": "C:\\Game\\DLL"}))
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("PLOVIK_") and k not in ("WINEPREFIX", "TMPDIR")}
+    env.update(TZ="Asia/Tokyo", WINEPREFIX=wine.prefix)
+    wine_env = {k: v for k, v in wine.env.items() if k != "TMPDIR"}
+    if with_tmpdir:
+        tmpdir = os.path.join(scratch, "tmp")
+        os.mkdir(tmpdir, 0o700)
+        env["TMPDIR"] = wine_env["TMPDIR"] = tmpdir
     with xvfb.display() as display:
         try:
             status = wine.regedit(reg_path, display)
@@ -70,41 +214,76 @@ def run_case(wine, name, holder, exe, program, scratch):
         if status != 0:
             return [f"regedit exit status {status}"]
         before = snapshot(wine.prefix)
-        holding = subprocess.Popen([wine.loaders[holder], holder, HELD, str(CASES[name])],
-                                   env=dict(wine.env, DISPLAY=display), stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        wine_env["DISPLAY"] = display
+        if hold_ms is None:
+            try:
+                if with_tmpdir:
+                    check_named_directory(wine, wine_env, program, env, checks, before, scratch)
+                else:
+                    check_locked_while_writing(wine, wine_env, program, env, checks)
+            finally:
+                subprocess.run(["wineserver", "-k"], env=wine_env, capture_output=True)
+                subprocess.run(["wineserver", "-w"], env=wine_env, capture_output=True)
+            return checks.failures
+        hold = [wine.loaders[holder], holder, HELD, str(hold_ms)]
+        holding = None
         try:
-            line = holding.stdout.readline().decode(errors="replace").strip()
-            if line != "held":
-                return [f"the holder did not hold {HELD}: {line!r}"]
-            env = {k: v for k, v in os.environ.items()
-                   if not k.startswith("PLOVIK_") and k != "WINEPREFIX"}
-            env.update(TZ="Asia/Tokyo", WINEPREFIX=wine.prefix)
+            def start_holder():
+                nonlocal holding
+                holding = subprocess.Popen(hold, env=wine_env, stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                line = holding.stdout.readline().decode(errors="replace").strip()
+                if line != "held":
+                    raise RuntimeError(f"the holder did not hold {HELD}: {line!r}")
+
             started = time.monotonic()
-            # The program waits up to 8 s for the server, then refuses or runs.
-            done = subprocess.run([program, "-y", exe], env=env, capture_output=True, timeout=30)
+            if after_asking:
+                run = subprocess.Popen(program, env=env, stdin=subprocess.PIPE,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                asked = b""
+                while b"[/MessageBox]\n" not in asked:
+                    chunk = os.read(run.stdout.fileno(), 4096)
+                    if not chunk:
+                        break
+                    asked += chunk
+                try:
+                    start_holder()
+                finally:
+                    out, err = run.communicate(b"y\n", timeout=60)
+                done = subprocess.CompletedProcess(run.args, run.returncode, asked + out, err)
+            else:
+                start_holder()
+                started = time.monotonic()
+                # The program waits up to 8 s for the server, then refuses or runs.
+                done = subprocess.run(program + ["-y"], env=env, capture_output=True,
+                                      timeout=30)
             took = time.monotonic() - started
             print(f"  the Linux program: exit {done.returncode} after {took:.1f} s; "
                   f"stderr {done.stderr.decode(errors='replace')!r}")
-            if name == "held":
+            if with_tmpdir:
+                checks.equal("the server's directory lies under TMPDIR", True,
+                             os.path.isdir(server_dir(wine.prefix, env["TMPDIR"])))
+            if name in REFUSED:
                 checks.equal("exit code", facts.LINUX_EXIT_CODES["wine_running"], done.returncode)
-                lines = done.stderr.decode().splitlines()
+                lines = [line for line in done.stderr.decode().splitlines()
+                         if not line.startswith(("Release: ", "Game: "))]
                 checks.equal("lines on standard error", 1, len(lines))
                 checks.equal("the line names the prefix", True,
                              bool(lines) and f" {wine.prefix}:" in lines[0]
                              and f"WINEPREFIX={wine.prefix} wineserver -k" in lines[0])
-                checks.equal("standard output (nothing asked)", b"", done.stdout)
+                checks.equal("standard output (asked, or nothing asked)",
+                             after_asking, b"[/MessageBox]" in done.stdout)
                 checks.equal("the holder still runs", None, holding.poll())
                 checks.equal("the prefix, unchanged", before, snapshot(wine.prefix))
             else:
                 checks.equal("exit code", facts.LINUX_EXIT_CODES["done"], done.returncode)
                 checks.equal("standard error: the exe and the prefix, nothing else",
-                             [f"Release: {exe} ", f"Game: the Wine prefix {wine.prefix}"],
-                             [line[:len(exe) + 10] if line.startswith("Release: ") else line
+                             [f"Release: {program[1]} ", f"Game: the Wine prefix {wine.prefix}"],
+                             [line[:len(program[1]) + 10] if line.startswith("Release: ") else line
                               for line in done.stderr.decode().splitlines()])
                 checks.equal("the holder has ended", 0, holding.poll())
                 checks.equal("waited for the server", True, took >= 0.9)
-                carried = resources.by_type_and_name(resources.of_file(exe))
+                carried = resources.by_type_and_name(resources.of_file(program[1]))
                 for path, row in zip(GAME, facts.PAYLOADS):
                     full = os.path.join(wine.drive_c, path)
                     with open(full, "rb") as f:
@@ -113,8 +292,11 @@ def run_case(wine, name, holder, exe, program, scratch):
                     checks.equal(f"{path} last write", facts.last_write_utc_seconds(row),
                                  int(os.stat(full).st_mtime))
         finally:
-            wine.stop()
-            holding.wait(timeout=60)
+            subprocess.run(["wineserver", "-k"], env=wine_env, capture_output=True)
+            subprocess.run(["wineserver", "-w"], env=wine_env, capture_output=True)
+            if holding:
+                holding.wait(timeout=60)
+                holding.stdout.close()
     return checks.failures
 
 
@@ -134,11 +316,12 @@ def main():
         return 1
     wine.make_prefix()
     wine.stop()
-    program, exe = os.path.abspath(args.linux_program), os.path.abspath(args.exe)
+    # The Linux program's command with the exe it is handed; options may follow.
+    program = [os.path.abspath(args.linux_program), os.path.abspath(args.exe)]
     try:
-        return cases.run_each(
-            args.cases, lambda name, scratch: run_case(wine, name, holder, exe, program, scratch),
-            "wine-running")
+        return cases.run_each(args.cases,
+                              lambda name, scratch: run_case(wine, name, holder, program, scratch),
+                              "wine-running")
     finally:
         for top in ("Game",):
             subprocess.run(["rm", "-rf", os.path.join(wine.drive_c, top)])

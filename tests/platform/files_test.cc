@@ -3,6 +3,7 @@
 // there): sharing released by closing, I/O, positions, times, stale
 // handles and the layer's own write-through.
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -12,6 +13,9 @@
 #include <fstream>
 #include <string>
 
+#include "linux_program/environment_host.h"
+#include "platform/diagnostics.h"
+#include "platform/host.h"
 #include "tests/support/layer_test.h"
 
 namespace platform_test {
@@ -56,6 +60,59 @@ TEST_F(FilesTest, ClosingReleasesTheSharingClaim) {
   HANDLE again = Open("f.dat", R, SR | SW, OPEN_EXISTING);
   EXPECT_NE(again, INVALID_HANDLE_VALUE);
   EXPECT_EQ(CloseHandle(again), TRUE);
+}
+
+// The test programs' host, but holding every change back, as the Linux
+// program's host does while Wine runs in its prefix.
+class HoldingBack : public platform::Host {
+ public:
+  bool DriveRoot(char letter, std::string* host) override {
+    return linux_program::EnvironmentHost().DriveRoot(letter, host);
+  }
+  const platform::internal::RegistryKeys& Registry(
+      platform::internal::RegistryKeys* fresh) override {
+    return linux_program::EnvironmentHost().Registry(fresh);
+  }
+  bool MayWrite() override {
+    ++asked;
+    return false;
+  }
+  int asked = 0;
+};
+
+TEST_F(FilesTest, AHostHoldingChangesBackRefusesEveryOpenThatMayWrite) {
+  struct Case {
+    const char* name;
+    DWORD access;
+    DWORD disposition;
+    bool writes;
+  };
+  const Case cases[] = {
+      {"old.dat", R, OPEN_EXISTING, false},    {"old.dat", W, OPEN_EXISTING, true},
+      {"old.dat", R | W, OPEN_EXISTING, true}, {"old.dat", W, TRUNCATE_EXISTING, true},
+      {"old.dat", R, OPEN_ALWAYS, true},       {"new.dat", R, OPEN_ALWAYS, true},
+      {"new.dat", R, CREATE_NEW, true},        {"old.dat", R, CREATE_ALWAYS, true},
+  };
+  WriteHostFile(dir_.HostPath("old.dat"), "old");
+  HoldingBack host;
+  platform::SetHost(&host);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " access " + std::to_string(c.access) + " disposition " +
+                 std::to_string(c.disposition));
+    const int asked = host.asked;
+    HANDLE h = Open(c.name, c.access, SR | SW, c.disposition);
+    EXPECT_EQ(host.asked, asked + (c.writes ? 1 : 0));
+    EXPECT_EQ(h == INVALID_HANDLE_VALUE, c.writes);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    platform::FileFailure failure;
+    if (c.writes) {
+      ASSERT_TRUE(platform::LastFileFailure(&failure));
+      EXPECT_EQ(failure.error, EBUSY) << "refused as a sharing violation";
+    }
+  }
+  platform::SetHost(&linux_program::EnvironmentHost());
+  EXPECT_EQ(ReadHostFile(dir_.HostPath("old.dat")), "old");
+  EXPECT_EQ(access(dir_.HostPath("new.dat").c_str(), F_OK), -1) << "nothing made";
 }
 
 TEST_F(FilesTest, ReadWriteAndSeek) {

@@ -8,9 +8,12 @@ from standard output.
 """
 
 import errno
+import fcntl
 import os
+import pwd
 import re
 import resource
+import shlex
 import shutil
 import signal
 import socket
@@ -191,6 +194,11 @@ class Install(unittest.TestCase):
                                    '@="C:\\\\Game\\\\"\n"DLL"="C:\\\\Game\\\\DLL"\n')
 
     def tearDown(self):
+        # A run on the prefix makes its server's directory, as Wine would.
+        prefix = os.path.join(self.root, "prefix")
+        if os.path.isdir(prefix):
+            shutil.rmtree(os.path.join(f"/tmp/.wine-{os.getuid()}", server_dir_name(prefix)),
+                          ignore_errors=True)
         self.scratch.cleanup()
 
     def write(self, name, text, encoding="utf-8"):
@@ -390,7 +398,7 @@ class StartUp(Install):
         self.assertEqual((0, b""), (done.returncode, done.stderr))
         self.assertRegex(done.stdout.decode(), USAGE)
         os.symlink(EXE, os.path.join(self.root, "-y"))
-        for args in ([], ["-h"], ["-h", EXE], [EXE, EXE], [""], ["-y"], ["--yes=1", EXE],
+        for args in ([], ["-h"], ["-h", EXE], [EXE, EXE], [""], ["-y", EXE], ["--yes=1", EXE],
                      ["-Y", EXE], [EXE, "-x"], ["--", "-y", EXE], ["-yy", EXE]):
             with self.subTest(args=args):
                 done = self.run_program(env, args)
@@ -566,17 +574,28 @@ def boxes_of(done):
 class WineServerDirectory:
     """A stand-in for a running Wine server of `prefix`: the directory Wine's
     programs look in (server-<device>-<inode> of the prefix in hex, under
-    root), with a lock held on its "lock" file by a child process, as the
-    server holds it. The real server: tests/e2e/wine_running.py."""
+    root), with a lock held on the first byte of its "lock" file by a child
+    process, as the server holds it. `owner` and the modes make the root and
+    the server's directory as a squatter would. The real server:
+    tests/e2e/wine_running.py."""
 
-    def __init__(self, prefix, root):
+    def __init__(self, prefix, root, owner=None, root_mode=0o700, dir_mode=0o700):
         st = os.stat(prefix)
+        owner = os.getuid() if owner is None else owner
         self.root = root
         self.made_root = not os.path.isdir(root)
-        os.makedirs(root, mode=0o700, exist_ok=True)
+        if self.made_root:
+            os.mkdir(root)
+            os.chmod(root, root_mode)
+            os.chown(root, owner, -1)
+        # The program may have made it in an earlier run, as a server would.
         self.dir = os.path.join(root, f"server-{st.st_dev:x}-{st.st_ino:x}")
-        os.mkdir(self.dir, 0o700)
-        open(os.path.join(self.dir, "lock"), "wb").close()
+        os.makedirs(self.dir, exist_ok=True)
+        os.chmod(self.dir, dir_mode)
+        self.lock = os.path.join(self.dir, "lock")
+        open(self.lock, "wb").close()
+        os.chown(self.dir, owner, -1)
+        os.chown(self.lock, owner, -1)
         self.holder = None
 
     def hold(self, seconds):
@@ -584,10 +603,10 @@ class WineServerDirectory:
         self.stop()
         self.holder = subprocess.Popen(
             [sys.executable, "-c",
-             "import fcntl, sys, time\n"
-             "f = open(sys.argv[1], 'r+b'); fcntl.lockf(f, fcntl.LOCK_EX)\n"
+             "import fcntl, os, sys, time\n"
+             "f = open(sys.argv[1], 'r+b'); fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 0)\n"
              "print('held', flush=True); time.sleep(float(sys.argv[2]))",
-             os.path.join(self.dir, "lock"), str(seconds)], stdout=subprocess.PIPE)
+             self.lock, str(seconds)], stdout=subprocess.PIPE)
         assert self.holder.stdout.readline() == b"held\n"
 
     def stop(self):
@@ -595,58 +614,370 @@ class WineServerDirectory:
             self.holder.kill()
             self.holder.wait()
             self.holder.stdout.close()
+            self.holder = None
 
     def close(self):
         self.stop()
-        shutil.rmtree(self.dir)
-        if self.made_root:
-            os.rmdir(self.root)
+        shutil.rmtree(self.dir if not self.made_root else self.root)
+
+
+# Each layout in which a Wine build keeps a prefix's server: (case, the
+# prefix's "wineserver" file as (text, mode) or None, whether TMPDIR is set,
+# where the server's directory lies, whether Wine looks there). In the texts
+# {tmp} is TMPDIR (a directory of the test's), {scratch} the scratch
+# directory and working directory, {uid} the user, {tag} a name of the
+# test's. The program must refuse exactly where Wine would find the server.
+LAYOUTS = [
+    ("upstream", None, True, "/tmp/.wine-{uid}", True),
+    ("debian in /tmp", ("wine-{tag}", 0o400), False, "/tmp/wine-{tag}", True),
+    ("debian in TMPDIR", ("wine-{tag}", 0o400), True, "{tmp}/wine-{tag}", True),
+    ("debian in TMPDIR, not /tmp", ("wine-{tag}", 0o400), True, "/tmp/wine-{tag}", False),
+    ("debian, not from the working directory", ("wine-{tag}", 0o400), True,
+     "{scratch}/wine-{tag}", False),
+    ("debian, the line end is part of the name", ("wine-{tag}\nsecond line", 0o400), True,
+     "{tmp}/wine-{tag}\n", True),
+    ("debian, a name without its line end is another", ("wine-{tag}\n", 0o400), True,
+     "{tmp}/wine-{tag}", False),
+    ("debian, an absolute name lies under TMPDIR", ("{scratch}/named", 0o400), True,
+     "{tmp}/{scratch}/named", True),
+    ("debian, an absolute name is not taken as it stands", ("{scratch}/named", 0o400), True,
+     "{scratch}/named", False),
+    ("debian, a file Wine replaces (mode 0644)", ("wine-{tag}", 0o644), True, "{tmp}/wine-{tag}",
+     False),
+]
+
+# Layouts a user with their own /run/user directory has, or another user
+# makes: (case, /run/user/<uid> exists, the root's owner ("me" or "root"),
+# its mode, the server directory's mode, whether Wine looks there).
+OTHER_USER_LAYOUTS = [
+    ("debian in /run/user/<uid>", True, "/run/user/{uid}/wine", "me", 0o700, 0o700, True),
+    ("debian, /run/user/<uid> before the wineserver file", True, "{tmp}/wine-{tag}", "me", 0o700,
+     0o700, False),
+    ("/tmp/.wine-<uid> of another user", False, "/tmp/.wine-{uid}", "root", 0o700, 0o700, False),
+    ("/tmp/.wine-<uid> open to others", False, "/tmp/.wine-{uid}", "me", 0o777, 0o700, False),
+    ("a server directory open to others", False, "/tmp/.wine-{uid}", "me", 0o700, 0o755, False),
+]
+
+
+def server_dir_name(prefix):
+    st = os.stat(prefix)
+    return f"server-{st.st_dev:x}-{st.st_ino:x}"
+
+
+def syscall_of(pid):
+    """The number and first argument of the call `pid` waits in, as text."""
+    with open(f"/proc/{pid}/syscall") as f:
+        return f.read().split()[:2]
 
 
 class WineRunning(Install):
     """With WINEPREFIX, a running Wine server of the prefix makes the program
-    wait for it, and refuse when it stays: nothing asked, read or written."""
+    wait for it, and refuse when it stays: nothing asked, read or written. A
+    server that starts while the question waits is found before the first
+    write, and nothing is written; while the program writes, it holds the
+    server's lock, as a running server would."""
+
+    USER_REG = ("WINE REGISTRY Version 2\n\n[Software\\\\Trevalune\\\\PLOVIK"
+                "\\x30a2\\x30a4\\x30e9\\x30f3\\x30c9] 1\n"
+                '@="C:\\\\Game\\\\"\n"DLL"="C:\\\\Game\\\\DLL"\n')
+
+    def setUp(self):
+        super().setUp()
+        self.tag = os.path.basename(self.root)
+        self.tmp = os.path.join(self.root, "tmp")
+        os.mkdir(self.tmp, 0o700)
+        self.made = []  # directories the program may have made, removed afterwards
+
+    def tearDown(self):
+        for path in self.made:
+            shutil.rmtree(path, ignore_errors=True)
+        super().tearDown()
+
+    def server_roots_made(self, prefix, uid):
+        """Where the program makes the server's directory in a run: removed later."""
+        name = server_dir_name(prefix)
+        self.made.append(os.path.join(f"/tmp/.wine-{uid}", name))
+
+    def wine_env(self, prefix, **variables):
+        env = clean_environment(WINEPREFIX=prefix, TMPDIR=self.tmp)
+        env.update(variables)
+        return env
+
+    def expected_refusal(self, prefix):
+        absolute = os.path.realpath(prefix)
+        return (f"PlovikUpdate: Wine is running in {absolute}: close the game and every Wine "
+                f"program in that prefix (or run WINEPREFIX={shlex.quote(absolute)} wineserver "
+                "-k), then run this again\n")
+
+    def run_answering_later(self, env, before_answer, **options):
+        """Runs the program; once it has asked, calls before_answer() and answers y."""
+        program = subprocess.Popen(WRAPPER + [PROGRAM, EXE], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
+                                   **options)
+        asked = b""
+        while b"[/MessageBox]\n" not in asked:
+            chunk = os.read(program.stdout.fileno(), 4096)
+            if not chunk:
+                break
+            asked += chunk
+        before_answer()
+        out, err = program.communicate(b"y\n", timeout=RUN_SECONDS)
+        return subprocess.CompletedProcess(program.args, program.returncode, asked + out, err)
+
+    def check_layout(self, prefix, env, root, wine_looks, owner=None, root_mode=0o700,
+                     dir_mode=0o700, **options):
+        """A lock held in root from after the question: refused where Wine looks,
+        updated elsewhere."""
+        install = os.stat(self.drive_c)
+        for target, _ in ROWS:
+            put_old(os.path.join(self.drive_c, target))
+            os.chown(os.path.join(self.drive_c, target), install.st_uid, install.st_gid)
+        before = tree(self.drive_c)
+        servers = []
+
+        def start_wine():
+            servers.append(WineServerDirectory(prefix, root, owner, root_mode, dir_mode))
+            servers[0].hold(60)
+
+        try:
+            done = self.run_answering_later(env, start_wine, **options)
+        finally:
+            for server in servers:
+                server.close()
+        if wine_looks:
+            self.assertEqual((EXIT["wine_running"], self.expected_refusal(prefix)),
+                             (done.returncode, done.stderr.decode()))
+            self.assertEqual([CONFIRM, WRITE_FAILED], boxes_of(done))
+            self.assertEqual(before, tree(self.drive_c))
+        else:
+            self.assertEqual((EXIT["done"], b""), (done.returncode, done.stderr))
+            self.assert_targets_updated()
 
     def test_a_running_server_is_waited_for_or_refused(self):
-        user_reg = ("WINE REGISTRY Version 2\n\n[Software\\\\Trevalune\\\\PLOVIK"
-                    "\\x30a2\\x30a4\\x30e9\\x30f3\\x30c9] 1\n"
-                    '@="C:\\\\Game\\\\"\n"DLL"="C:\\\\Game\\\\DLL"\n')
-        prefix = self.prefix(user_reg)
-        debian_root = os.path.join(self.root, "wine-tmp")
-        # Upstream Wine: /tmp/.wine-<uid>; Debian's: the directory that the
-        # prefix's "wineserver" file names (here an absolute one).
-        for layout, root in (("upstream", f"/tmp/.wine-{os.getuid()}"),
-                             ("debian", debian_root)):
-            with self.subTest(layout):
-                with open(os.path.join(prefix, "wineserver"), "w") as f:
-                    f.write(debian_root if layout == "debian" else "wine-none-such")
-                server = WineServerDirectory(prefix, root)
+        prefix = self.prefix(self.USER_REG)
+        self.server_roots_made(prefix, os.getuid())
+        server = WineServerDirectory(prefix, f"/tmp/.wine-{os.getuid()}")
+        try:
+            server.hold(60)
+            before = tree(self.root)
+            started = time.monotonic()
+            done = self.run_program(clean_environment(WINEPREFIX=prefix + "/"), waits=8)
+            waited = time.monotonic() - started
+            self.assertEqual((EXIT["wine_running"], self.expected_refusal(prefix)),
+                             (done.returncode, done.stderr.decode()))
+            self.assertEqual(b"", done.stdout)  # nothing asked
+            self.assertGreater(waited, 3)  # a lingering server is waited for
+            self.assertEqual(before, tree(self.root))
+            # A server that ends within the wait: the update goes on.
+            server.hold(1)
+            done = self.run_program(clean_environment(WINEPREFIX=prefix), ["-y", EXE])
+            self.assertEqual((EXIT["done"], b""), (done.returncode, done.stderr))
+            self.assert_targets_updated()
+            # With our own variables there is no prefix to ask about.
+            server.hold(60)
+            done = self.run_program(self.env(WINEPREFIX=prefix), ["-y", EXE])
+            self.assertEqual((EXIT["done"], b""), (done.returncode, done.stderr))
+        finally:
+            server.close()
+
+    def test_a_server_is_found_where_wine_keeps_it(self):
+        prefix = self.prefix(self.USER_REG)
+        values = dict(uid=os.getuid(), tmp=self.tmp, scratch=self.root, tag=self.tag)
+        for case, wineserver, tmpdir, root, wine_looks in LAYOUTS:
+            with self.subTest(case):
+                root = root.format(**values)
+                self.server_roots_made(prefix, os.getuid())
+                self.made.append(os.path.join(root, server_dir_name(prefix)))
+                os.makedirs(os.path.dirname(root), exist_ok=True)
+                file = os.path.join(prefix, "wineserver")
+                if wineserver:
+                    with open(file, "w") as f:
+                        f.write(wineserver[0].format(**values))
+                    os.chmod(file, wineserver[1])
                 try:
-                    server.hold(60)
-                    before = tree(self.root)
-                    started = time.monotonic()
-                    done = self.run_program(clean_environment(WINEPREFIX=prefix + "/"), waits=8)
-                    waited = time.monotonic() - started
-                    self.assertEqual(EXIT["wine_running"], done.returncode)
-                    self.assertEqual(b"", done.stdout)  # nothing asked
-                    self.assertEqual(
-                        f"PlovikUpdate: Wine is running in {prefix}: close the game and every "
-                        f"Wine program in that prefix (or run WINEPREFIX={prefix} wineserver -k),"
-                        " then run this again\n", done.stderr.decode())
-                    self.assertGreater(waited, 3)  # a lingering server is waited for
-                    self.assertEqual(before, tree(self.root))
-                    # A server that ends within the wait: the update goes on.
-                    server.hold(1)
-                    done = self.run_program(clean_environment(WINEPREFIX=prefix), ["-y", EXE])
-                    self.assertEqual((EXIT["done"], b""), (done.returncode, done.stderr))
-                    self.assert_targets_updated()
-                    # With our own variables there is no prefix to ask about.
-                    server.hold(60)
-                    done = self.run_program(self.env(WINEPREFIX=prefix), ["-y", EXE])
-                    self.assertEqual((EXIT["done"], b""), (done.returncode, done.stderr))
+                    env = self.wine_env(prefix)
+                    if not tmpdir:
+                        del env["TMPDIR"]
+                    self.check_layout(prefix, env, root, wine_looks, cwd=self.root)
                 finally:
-                    server.close()
-                    os.remove(os.path.join(prefix, "wineserver"))
+                    if wineserver:
+                        os.remove(file)
+
+    def other_user(self):
+        """A user id of no one's, who owns the install and the prefix; the
+        program runs as that user."""
+        if os.getuid() != 0:
+            self.skipTest("needs root to act as another user")
+        uid = 40000 + os.getpid() % 20000
+        for top, dirs, files in os.walk(self.root):
+            for name in [top] + [os.path.join(top, n) for n in dirs + files]:
+                os.lchown(name, uid, uid)
+
+        def become():
+            os.setgroups([])
+            os.setgid(uid)
+            os.setuid(uid)
+
+        return uid, become
+
+    def test_directories_wine_would_not_use_are_not_trusted(self):
+        prefix = self.prefix(self.USER_REG)
+        uid, become = self.other_user()
+        values = dict(uid=uid, tmp=self.tmp, scratch=self.root, tag=self.tag)
+        run = f"/run/user/{uid}"
+        for case, has_run, root, owner, root_mode, dir_mode, wine_looks in OTHER_USER_LAYOUTS:
+            with self.subTest(case):
+                root = root.format(**values)
+                self.made += [f"/tmp/.wine-{uid}", run]
+                if has_run:
+                    os.makedirs(run, 0o700)
+                    os.chown(run, uid, uid)
+                file = os.path.join(prefix, "wineserver")
+                with open(file, "w") as f:
+                    f.write(f"wine-{self.tag}")
+                os.chmod(file, 0o400)
+                os.chown(file, uid, uid)
+                try:
+                    self.check_layout(prefix, self.wine_env(prefix), root, wine_looks,
+                                      uid if owner == "me" else 0, root_mode, dir_mode,
+                                      preexec_fn=become)
+                finally:
+                    os.remove(file)
+                    for path in (run, f"/tmp/.wine-{uid}"):
+                        shutil.rmtree(path, ignore_errors=True)
+
+    def test_what_cannot_be_examined_is_refused(self):
+        """A place Wine's server would use that the program cannot examine,
+        and a prefix of another user: refused at once, nothing asked or written."""
+        prefix = self.prefix(self.USER_REG)
+        uid, become = self.other_user()
+        self.made.append(f"/tmp/.wine-{uid}")
+        server = os.path.join(f"/tmp/.wine-{uid}", server_dir_name(prefix))
+        wineserver = os.path.join(prefix, "wineserver")
+
+        def lock_unreadable():
+            os.makedirs(server)
+            for path in (os.path.dirname(server), server):
+                os.chmod(path, 0o700)
+            open(os.path.join(server, "lock"), "wb").close()
+            os.chmod(os.path.join(server, "lock"), 0)
+            for path in (os.path.dirname(server), server, os.path.join(server, "lock")):
+                os.chown(path, uid, uid)
+            return os.path.join(server, "lock") + ": Permission denied"
+
+        named = os.path.join(self.tmp, f"wine-{self.tag}")
+
+        def root_closed():
+            with open(wineserver, "w") as f:
+                f.write(f"wine-{self.tag}")
+            os.chmod(wineserver, 0o400)
+            os.chown(wineserver, uid, uid)
+            os.mkdir(named, 0)
+            os.chown(named, uid, uid)
+            return os.path.join(named, server_dir_name(prefix)) + ": Permission denied"
+
+        def wineserver_file_unreadable():
+            with open(wineserver, "w") as f:
+                f.write(f"wine-{self.tag}")
+            os.chmod(wineserver, 0o400)
+            return wineserver + ": Permission denied"
+
+        for case, make in [("a lock that cannot be opened", lock_unreadable),
+                           ("a directory that cannot be searched", root_closed),
+                           ("a wineserver file that cannot be read", wineserver_file_unreadable)]:
+            with self.subTest(case):
+                why = make()
+                before = tree(self.drive_c)
+                try:
+                    done = self.run_program(self.wine_env(prefix), ["-y", EXE], preexec_fn=become)
+                finally:
+                    shutil.rmtree(named, ignore_errors=True)
+                    shutil.rmtree(f"/tmp/.wine-{uid}", ignore_errors=True)
+                    if os.path.exists(wineserver):
+                        os.remove(wineserver)
+                self.assertEqual(
+                    (EXIT["wine_running"], b"", "PlovikUpdate: cannot tell whether Wine is running"
+                     f" in {os.path.realpath(prefix)}: {why}\n"),
+                    (done.returncode, done.stdout, done.stderr.decode()))
+                self.assertEqual(before, tree(self.drive_c))
+        with self.subTest("a prefix of another user"):
+            # Now run as root on that user's prefix, as sudo would.
+            done = self.run_program(self.wine_env(prefix), ["-y", EXE])
+            try:
+                owner = pwd.getpwuid(uid).pw_name
+            except KeyError:
+                owner = f"uid {uid}"
+            self.assertEqual(
+                (EXIT["setup"], b"",
+                 f"PlovikUpdate: WINEPREFIX: {os.path.realpath(prefix)} belongs to {owner}, not to "
+                 "you: Wine does "
+                 f"not use another user's prefix, nor does this program; run it as {owner}\n"),
+                (done.returncode, done.stdout, done.stderr.decode()))
+
+    def test_the_remedy_can_be_pasted(self):
+        """The prefix in the line is absolute and quoted for the shell, as
+        `wineserver -k` needs it."""
+        spaced = os.path.join(self.root, "my prefix's")
+        os.rename(self.prefix(self.USER_REG), spaced)
+        for case, prefix, cwd in [("relative", "my prefix's", self.root),
+                                  ("spaced", spaced + "/", None)]:
+            with self.subTest(case):
+                self.server_roots_made(spaced, os.getuid())
+                self.check_layout(spaced, clean_environment(WINEPREFIX=prefix),
+                                  f"/tmp/.wine-{os.getuid()}", True, cwd=cwd)
+
+    def test_the_lock_is_held_while_the_files_are_written(self):
+        """Caught with its outcome box stuck in a full pipe, the program holds
+        the server's lock in each place Wine would look."""
+        if WRAPPER:
+            self.skipTest("the program's calls are valgrind's under memcheck")
+        prefix = self.prefix(self.USER_REG)
+        with open(os.path.join(prefix, "wineserver"), "w") as f:
+            f.write(f"wine-{self.tag}")
+        os.chmod(os.path.join(prefix, "wineserver"), 0o400)
+        named = os.path.join(self.tmp, f"wine-{self.tag}")
+        roots = [f"/tmp/.wine-{os.getuid()}", named]
+        self.server_roots_made(prefix, os.getuid())
+        self.made.append(named)
+        read_end, write_end = os.pipe()
+        fcntl.fcntl(write_end, 1031, 4096)  # F_SETPIPE_SZ: one page
+        program = subprocess.Popen([PROGRAM, EXE], stdin=subprocess.PIPE, stdout=write_end,
+                                   stderr=subprocess.PIPE, env=self.wine_env(prefix))
+        try:
+            deadline = time.monotonic() + RUN_SECONDS
+            while syscall_of(program.pid) != ["0", "0x0"]:  # reading its answer
+                self.assertLess(time.monotonic(), deadline)
+                time.sleep(0.05)
+            # Filled through a description of its own, so the program's stays blocking.
+            filler = os.open(f"/proc/self/fd/{write_end}", os.O_WRONLY | os.O_NONBLOCK)
+            for size in (512, 1):  # to the last byte: the outcome box is short
+                try:
+                    while True:
+                        os.write(filler, b"-" * size)
+                except BlockingIOError:
+                    pass
+            os.close(filler)
+            program.stdin.write(b"y\n")
+            program.stdin.close()
+            deadline = time.monotonic() + RUN_SECONDS
+            while syscall_of(program.pid) != ["1", "0x1"]:  # writing its outcome
+                self.assertLess(time.monotonic(), deadline)
+                time.sleep(0.05)
+            for root in roots:
+                with open(os.path.join(root, server_dir_name(prefix), "lock"), "rb") as f:
+                    held = fcntl.fcntl(f, fcntl.F_GETLK,
+                                       struct.pack("hhqqi", fcntl.F_WRLCK, 0, 0, 1, 0))
+                kind, _, _, _, pid = struct.unpack("hhqqi", held)
+                self.assertEqual((fcntl.F_WRLCK, program.pid), (kind, pid), root)
+        finally:
+            os.close(write_end)
+            while os.read(read_end, 65536):
+                pass
+            os.close(read_end)
+            program.wait(timeout=RUN_SECONDS)
+            program.stderr.close()
+        self.assertEqual(EXIT["done"], program.returncode)
+        self.assert_targets_updated()
 
 
 class HostileRuns(Install):
