@@ -1,6 +1,10 @@
 // The Linux program's start: its own configuration (where the registry and
 // the drives are) must be usable before the updater asks anything, and its
 // exit code tells the outcome the driver returns.
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +13,7 @@
 #include "linux_program/configuration.h"
 #include "linux_program/drive_map.h"
 #include "linux_program/failure_line.h"
+#include "linux_program/registry_source.h"
 #include "linux_program/wine_server.h"
 #include "platform/terminal.h"
 #include "platform/win32.h"
@@ -51,9 +56,21 @@ int ExitCodeFor(UpdateStatus status) {
   return kPackageBrokenExit;
 }
 
+// Opens /dev/null for each standard descriptor the program was started
+// without, so that no file it opens takes that place: a question would read
+// its answer from the terminal, or the record would go into a file.
+void OpenMissingStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int null = open("/dev/null", O_RDWR);  // the lowest free descriptor: fd
+    if (null > fd) close(null);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  OpenMissingStandardDescriptors();
   const bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
   const bool yes =
       argc == 2 && (std::strcmp(argv[1], "-y") == 0 || std::strcmp(argv[1], "--yes") == 0);
@@ -76,6 +93,9 @@ int main(int argc, char** argv) {
   std::vector<linux_program::NeededValue> needed;
   for (const PayloadEntry& row : kPayloadTable)
     needed.push_back({kGameKeyPath, row.directoryValue});
+  // The program reads the game's key alone: a registry of millions of keys
+  // is not held in memory.
+  linux_program::ReadOnlyKeys({kGameKeyPath});
   std::string problem;
   if (!linux_program::CheckHostSetup(needed.data(), static_cast<int>(needed.size()), &problem)) {
     std::fprintf(stderr, "PlovikUpdate: %s\n", problem.c_str());
