@@ -147,7 +147,7 @@ Answer Understand(std::string s) {
 // all the same.
 class Terminal {
  public:
-  Terminal() : fd_(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
+  Terminal() : fd_(Open()) {}
   ~Terminal() {
     if (fd_ >= 0) close(fd_);
   }
@@ -164,6 +164,16 @@ class Terminal {
   }
 
  private:
+  // A descriptor standard input, output or error lacks would stand in for
+  // it: the answer would be read from the terminal.
+  static int Open() {
+    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 || fd > STDERR_FILENO) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(fd);
+    return moved;
+  }
+
   const int fd_;
 };
 

@@ -563,12 +563,14 @@ class WineRunning(Install):
                     # A server that ends within the wait: the update goes on.
                     server.hold(1)
                     done = self.run_program(clean_environment(WINEPREFIX=prefix), ["-y"])
-                    self.assertEqual((EXIT["done"], ""), (done.returncode, said.own_lines(done.stderr)))
+                    self.assertEqual((EXIT["done"], ""),
+                                     (done.returncode, said.own_lines(done.stderr)))
                     self.assert_targets_updated()
                     # With our own variables there is no prefix to ask about.
                     server.hold(60)
                     done = self.run_program(self.env(WINEPREFIX=prefix), ["-y"])
-                    self.assertEqual((EXIT["done"], ""), (done.returncode, said.own_lines(done.stderr)))
+                    self.assertEqual((EXIT["done"], ""),
+                                     (done.returncode, said.own_lines(done.stderr)))
                 finally:
                     server.close()
                     os.remove(os.path.join(prefix, "wineserver"))
@@ -599,7 +601,8 @@ class HostileRuns(Install):
                 started = time.monotonic()
                 done, read_end = self.run_with_piped_registry(export, delay)
                 quick = time.monotonic() - started < 1
-                notice = f"PlovikUpdate: reading the registry, PLOVIK_REGISTRY: /dev/fd/{read_end}\n"
+                notice = ("PlovikUpdate: reading the registry, "
+                          f"PLOVIK_REGISTRY: /dev/fd/{read_end}\n")
                 lines = said.QUESTION.sub("", done.stderr.decode())
                 self.assertEqual((EXIT["done"], [CONFIRM, DONE]),
                                  (done.returncode, boxes_of(done)))
