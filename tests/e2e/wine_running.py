@@ -30,7 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, HERE)
-from pylib import cases, facts, xvfb  # noqa: E402
+from pylib import cases, facts, said, xvfb  # noqa: E402
 from pylib.wine import Wine  # noqa: E402
 import run_e2e as e2e  # noqa: E402  (registry files, checks)
 
@@ -88,7 +88,7 @@ def run_case(wine, name, holder, program, scratch):
                   f"stderr {done.stderr.decode(errors='replace')!r}")
             if name == "held":
                 checks.equal("exit code", facts.LINUX_EXIT_CODES["wine_running"], done.returncode)
-                lines = done.stderr.decode().splitlines()
+                lines = said.own_lines(done.stderr).splitlines()
                 checks.equal("lines on standard error", 1, len(lines))
                 checks.equal("the line names the prefix", True,
                              bool(lines) and f" {wine.prefix}:" in lines[0]
@@ -98,7 +98,7 @@ def run_case(wine, name, holder, program, scratch):
                 checks.equal("the prefix, unchanged", before, snapshot(wine.prefix))
             else:
                 checks.equal("exit code", facts.LINUX_EXIT_CODES["done"], done.returncode)
-                checks.equal("standard error", b"", done.stderr)
+                checks.equal("standard error", "", said.own_lines(done.stderr))
                 checks.equal("the holder has ended", 0, holding.poll())
                 checks.equal("waited for the server", True, took >= 0.9)
                 for path, row in zip(GAME, facts.PAYLOADS):
