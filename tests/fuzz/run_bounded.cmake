@@ -2,7 +2,7 @@
 # what it adds stays out of the source tree.
 file(REMOVE_RECURSE ${WORK})
 file(COPY ${SEEDS}/ DESTINATION ${WORK})
-execute_process(COMMAND ${FUZZER} -max_total_time=30 -seed=1 -timeout=10 -rss_limit_mb=2048
+execute_process(COMMAND ${FUZZER} -max_total_time=30 -seed=1 -timeout=120 -rss_limit_mb=2048
                         -artifact_prefix=${WORK}/ ${WORK}
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)

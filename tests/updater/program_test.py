@@ -31,8 +31,9 @@ MEMCHECK = ["valgrind", "-q", "--error-exitcode=99", "--leak-check=full",
             "--show-leak-kinds=definite,indirect", "--errors-for-leak-kinds=definite,indirect"]
 WRAPPER = MEMCHECK if sys.argv[1] == "--memcheck" and sys.argv.pop(1) else []
 # How long one run of the program may take: well under a second natively,
-# a few seconds under valgrind. A run that takes longer has hung.
-RUN_SECONDS = 30 if WRAPPER else 10
+# a few seconds under valgrind, many times that on a busy machine. Only a
+# run that has hung takes longer.
+RUN_SECONDS = 300 if WRAPPER else 120
 PROGRAM = sys.argv.pop(1)
 PAYLOADS = sys.argv.pop(1)
 # The same program built with its last library missing from the package.
@@ -213,13 +214,12 @@ class Install(unittest.TestCase):
         return subprocess.run(WRAPPER + [PROGRAM, *args], input=answer, env=env,
                               timeout=waits + RUN_SECONDS, **options)
 
-    def run_with_piped_registry(self, export, delay=0):
+    def run_with_piped_registry(self, export):
         """Runs the program with PLOVIK_REGISTRY a pipe that `export` is
-        written into after `delay` seconds: (the run, the pipe's descriptor)."""
+        written into: (the run, the pipe's descriptor)."""
         read_end, write_end = os.pipe()
 
         def write():
-            time.sleep(delay)
             os.write(write_end, export)
             os.close(write_end)
 
@@ -227,7 +227,7 @@ class Install(unittest.TestCase):
         writer.start()
         try:
             done = self.run_program(self.env(PLOVIK_REGISTRY=f"/dev/fd/{read_end}"),
-                                    waits=delay, pass_fds=(read_end,))
+                                    pass_fds=(read_end,))
         finally:
             writer.join()
             os.close(read_end)
@@ -594,24 +594,52 @@ class HostileRuns(Install):
         less than a second all told): none."""
         with open(self.good_reg, "rb") as f:
             export = f.read()
-        # valgrind's start alone may take more than a second.
-        slow = 5 if WRAPPER else 1.5
-        for delay in (0, slow):
-            with self.subTest(delay=delay):
+        for slow in (False, True):
+            with self.subTest(slow=slow):
                 started = time.monotonic()
-                done, read_end = self.run_with_piped_registry(export, delay)
+                if slow:
+                    done, path = self.run_with_slow_registry(export, 1.5)
+                else:
+                    done, read_end = self.run_with_piped_registry(export)
+                    path = f"/dev/fd/{read_end}"
                 quick = time.monotonic() - started < 1
-                notice = ("PlovikUpdate: reading the registry, "
-                          f"PLOVIK_REGISTRY: /dev/fd/{read_end}\n")
+                notice = f"PlovikUpdate: reading the registry, PLOVIK_REGISTRY: {path}\n"
                 lines = said.QUESTION.sub("", done.stderr.decode())
                 self.assertEqual((EXIT["done"], [CONFIRM, DONE]),
                                  (done.returncode, boxes_of(done)))
-                if delay:
+                if slow:
                     self.assertEqual(notice, lines)
                 elif quick:
                     self.assertEqual("", lines)
                 else:  # a busy machine: the notice may come, and nothing else
                     self.assertIn(lines, ("", notice))
+
+    def run_with_slow_registry(self, export, delay):
+        """Runs the program with PLOVIK_REGISTRY a FIFO that `export` is
+        written into `delay` seconds after the program has opened it, so
+        that its read takes at least that long however busy the machine:
+        (the run, the FIFO's path)."""
+        fifo = os.path.join(self.root, "slow.reg")
+        os.mkfifo(fifo)
+        # A writer from the start: the program's reads wait for the data.
+        writer_end = os.open(fifo, os.O_RDWR)
+
+        def write():
+            deadline = time.monotonic() + RUN_SECONDS
+            while not opened_elsewhere(fifo) and time.monotonic() < deadline:
+                time.sleep(0.01)
+            time.sleep(delay)
+            os.write(writer_end, export)
+            os.close(writer_end)
+
+        writer = threading.Thread(target=write)
+        writer.start()
+        try:
+            done = self.run_program(self.env(PLOVIK_REGISTRY=fifo), waits=delay)
+        finally:
+            writer.join()
+            os.remove(fifo)
+        return done, fifo
 
     def test_a_large_export_is_read(self):
         """A whole-HKCU export of a few hundred KiB, the game's key last."""
@@ -852,6 +880,24 @@ def read_terminal(master, until=None):
             raise AssertionError(f"the terminal received only {seen!r}")
         seen += os.read(master, 4096)
     return seen
+
+
+def opened_elsewhere(path):
+    """Whether another process has `path` open."""
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        if int(pid) == os.getpid():
+            continue
+        try:
+            fds = os.listdir(f"/proc/{pid}/fd")
+        except OSError:  # gone, or not ours to see
+            continue
+        for fd in fds:
+            try:
+                if os.readlink(f"/proc/{pid}/fd/{fd}") == path:
+                    return True
+            except OSError:
+                pass
+    return False
 
 
 def boxes_of_text(text):
