@@ -590,15 +590,16 @@ class HostileRuns(Install):
 
     def test_a_slow_read_says_what_it_reads(self):
         """A registry that takes more than a second to read: one line on
-        standard error says so, and the run goes on. A quick one (a run of
-        less than a second all told): none."""
+        standard error says so while the program waits, and the run goes on.
+        A quick one (a run of less than a second all told): none."""
         with open(self.good_reg, "rb") as f:
             export = f.read()
         for slow in (False, True):
             with self.subTest(slow=slow):
                 started = time.monotonic()
                 if slow:
-                    done, path = self.run_with_slow_registry(export, 1.5)
+                    done, path, said_first = self.run_with_registry_after_notice(export)
+                    self.assertTrue(said_first, "no notice while the program waited")
                 else:
                     done, read_end = self.run_with_piped_registry(export)
                     path = f"/dev/fd/{read_end}"
@@ -614,32 +615,42 @@ class HostileRuns(Install):
                 else:  # a busy machine: the notice may come, and nothing else
                     self.assertIn(lines, ("", notice))
 
-    def run_with_slow_registry(self, export, delay):
+    def run_with_registry_after_notice(self, export):
         """Runs the program with PLOVIK_REGISTRY a FIFO that `export` is
-        written into `delay` seconds after the program has opened it, so
-        that its read takes at least that long however busy the machine:
-        (the run, the FIFO's path)."""
+        written into only once the program has said that it is reading (or
+        after RUN_SECONDS): a read that takes more than a second however
+        busy the machine. (The run, the FIFO's path, whether the notice came
+        before the data.)"""
         fifo = os.path.join(self.root, "slow.reg")
+        errors = os.path.join(self.root, "stderr")
         os.mkfifo(fifo)
         # A writer from the start: the program's reads wait for the data.
         writer_end = os.open(fifo, os.O_RDWR)
+        said_first = []
 
         def write():
             deadline = time.monotonic() + RUN_SECONDS
-            while not opened_elsewhere(fifo) and time.monotonic() < deadline:
+            while time.monotonic() < deadline and not said_first:
                 time.sleep(0.01)
-            time.sleep(delay)
+                with open(errors, "rb") as f:
+                    if b": reading the registry" in f.read():
+                        said_first.append(True)
             os.write(writer_end, export)
             os.close(writer_end)
 
-        writer = threading.Thread(target=write)
-        writer.start()
-        try:
-            done = self.run_program(self.env(PLOVIK_REGISTRY=fifo), waits=delay)
-        finally:
-            writer.join()
-            os.remove(fifo)
-        return done, fifo
+        with open(errors, "wb") as stderr:
+            writer = threading.Thread(target=write)
+            writer.start()
+            try:
+                done = self.run_program(self.env(PLOVIK_REGISTRY=fifo), stderr=stderr,
+                                        waits=RUN_SECONDS)
+            finally:
+                writer.join()
+                os.remove(fifo)
+        with open(errors, "rb") as f:
+            done.stderr = f.read()
+        os.remove(errors)
+        return done, fifo, bool(said_first)
 
     def test_a_large_export_is_read(self):
         """A whole-HKCU export of a few hundred KiB, the game's key last."""
@@ -880,24 +891,6 @@ def read_terminal(master, until=None):
             raise AssertionError(f"the terminal received only {seen!r}")
         seen += os.read(master, 4096)
     return seen
-
-
-def opened_elsewhere(path):
-    """Whether another process has `path` open."""
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        if int(pid) == os.getpid():
-            continue
-        try:
-            fds = os.listdir(f"/proc/{pid}/fd")
-        except OSError:  # gone, or not ours to see
-            continue
-        for fd in fds:
-            try:
-                if os.readlink(f"/proc/{pid}/fd/{fd}") == path:
-                    return True
-            except OSError:
-                pass
-    return False
 
 
 def boxes_of_text(text):
