@@ -21,6 +21,11 @@
    values in the game's key, and a regedit export (UTF-16) of 100,000 keys;
    median of N runs each (goal: 100,000 keys within 1 s, and at most 12
    times the time of 10,000).
+5. Registry memory: the Linux program's peak resident set (/usr/bin/time)
+   on registry files of 64 MiB (4 MiB with --short) in the worst shapes for
+   memory (blank lines; one-line keys, in a user.reg and in a UTF-16
+   export) and a realistic one, each with the game's key last, against the
+   file's size (goal: at most 4 times).
 
 Every measure checks afterwards that the files hold the payloads and their
 times, and fails otherwise. --short runs each measure once and judges no
@@ -244,11 +249,13 @@ def export_reg(keys):
 def until_question(program, exe, env):
     """Seconds from the program's start to its question, which it is then answered No."""
     started = time.perf_counter()
-    # Its two lines on standard error fit the pipe, read at the end.
+    # Its lines on standard error (the question among them, with no terminal
+    # in its own session) fit the pipe, read at the end.
     child = subprocess.Popen([program, exe], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, env=env)
+                             stderr=subprocess.PIPE, env=env, start_new_session=True)
     seen = b""
-    while b"(y/n)? " not in seen:
+    # The box is recorded on standard output before the question is asked.
+    while b"[/MessageBox]\n" not in seen:
         chunk = child.stdout.read1(65536)
         if not chunk:
             child.wait()
@@ -292,6 +299,68 @@ def bench_registry(args, install):
     figures["question_goal_s"] = QUESTION_GOAL_S
     figures["growth_goal"] = GROWTH_GOAL
     return figures
+
+
+# ---- registry memory (worst shapes) ---------------------------------------
+
+REGISTRY_MEMORY_GOAL = 4.0  # peak resident set, times the registry file
+
+
+def shaped_registry(shape, size):
+    """A registry file of at most `size` bytes of one shape, the game's key last."""
+    header = "WINE REGISTRY Version 2\n"
+    game = wine_user_reg(0)[len(header):]
+    if shape == "blank lines":
+        return header.encode() + b"\n" * (size - len(header) - len(game)) + game
+    if shape == "one-line keys":  # 9 bytes each
+        count = (size - len(header) - len(game)) // 9
+        keys = b"".join(b"[%x]\n" % k for k in range(1 << 20, (1 << 20) + count))
+        return header.encode() + keys + game
+    if shape == "one-line keys, UTF-16 export":  # 56 bytes each
+        export = registry.reg_file([("HKEY_CURRENT_USER\\" + facts.KEY, game_values())])
+        head, rest = export.decode("utf-16-le").split("\r\n\r\n", 1)
+        count = (size - len(export)) // 56
+        keys = "".join("[HKEY_CURRENT_USER\\%x]\r\n" % k
+                       for k in range(1 << 20, (1 << 20) + count))
+        return (head + "\r\n\r\n" + keys + rest).encode("utf-16-le")
+    return wine_user_reg(size // 120)  # realistic: keys of two values, about 110 bytes each
+
+
+def bench_registry_memory(args, install, work):
+    size = (4 if args.short else 64) << 20  # the program's limit
+    path = os.path.join(work, "shaped.reg")
+    report = os.path.join(work, "shaped-time.txt")
+    figures = {"goal": REGISTRY_MEMORY_GOAL, "cases": []}
+    for shape in ("blank lines", "one-line keys", "one-line keys, UTF-16 export", "realistic"):
+        with open(path, "wb") as f:
+            f.write(shaped_registry(shape, size))
+        done = subprocess.run(["/usr/bin/time", "-f", "%M %e", "-o", report, args.program],
+                              input=b"n\n", env=dict(install.env, PLOVIK_REGISTRY=path),
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              start_new_session=True)
+        asked = b"[/MessageBox]" in done.stdout
+        if done.returncode != facts.LINUX_EXIT_CODES["answered_no"] or not asked:
+            raise RuntimeError(f"{shape}: the program did not ask (exit {done.returncode})")
+        with open(report) as f:
+            peak_kib, seconds = f.read().split()[-2:]
+        figures["cases"].append({"shape": shape, "bytes": os.path.getsize(path),
+                                 "peak_bytes": int(peak_kib) * 1024, "seconds": float(seconds)})
+    os.remove(path)
+    return figures
+
+
+def registry_memory_rows(figures, short):
+    rows = []
+    for case in figures["cases"]:
+        times = case["peak_bytes"] / case["bytes"]
+        rows.append(("Registry memory: " + case["shape"].split(",")[0],
+                     "%.1f MiB" % (case["peak_bytes"] / 2**20),
+                     "file: %.1f MiB%s" % (case["bytes"] / 2**20,
+                                           ", UTF-16" if "UTF-16" in case["shape"] else ""),
+                     "x%.2f in %.1f s" % (times, case["seconds"]),
+                     "<= %.0f x file" % figures["goal"],
+                     verdict(times <= figures["goal"], short)))
+    return rows
 
 
 # ---- Wine -----------------------------------------------------------------
@@ -342,7 +411,7 @@ def verdict(met, short):
     return "not judged" if short else ("yes" if met else "NO")
 
 
-def print_table(linux, memory, registry_size, wine, short):
+def print_table(linux, memory, registry_size, registry_memory, wine, short):
     rows = [
         ("Linux full update, %d pairs" % linux["pairs"],
          "%.1f ms" % (linux["program_wall_median_s"] * 1e3),
@@ -372,6 +441,7 @@ def print_table(linux, memory, registry_size, wine, short):
                      "%.0f ms" % (case["median_s"] * 1e3),
                      case["name"].split(", ")[1], "%.1f MiB" % (case["bytes"] / 2**20), goal,
                      met))
+    rows += registry_memory_rows(registry_memory, short)
     if wine:
         rows.append(("Wine full update, median of %d" % wine["runs"],
                      "%.0f ms" % (wine["updater_median_s"] * 1e3),
@@ -415,14 +485,16 @@ def main():
         linux = bench_linux(args, install, payloads, answers_path)
         memory = bench_memory(args, install, payloads, answers_path, linux_dir)
         registry_size = bench_registry(args, install)
+        registry_memory = bench_registry_memory(args, install, linux_dir)
     finally:
         shutil.rmtree(linux_dir)
     wine = bench_wine(args, args.work)
 
-    print_table(linux, memory, registry_size, wine, args.short)
+    print_table(linux, memory, registry_size, registry_memory, wine, args.short)
     with open(args.out, "w") as f:
         json.dump({"short": args.short, "linux": linux, "memory": memory,
-                   "registry_size": registry_size, "wine": wine}, f,
+                   "registry_size": registry_size, "registry_memory": registry_memory,
+                   "wine": wine}, f,
                   indent=2)
     print(f"figures written to {args.out}")
     return 0

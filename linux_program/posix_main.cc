@@ -2,6 +2,10 @@
 // carrier) and its own configuration (where the registry and the drives
 // are) must be usable before the updater asks anything, and its exit code
 // tells the outcome the driver returns.
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +15,7 @@
 #include "linux_program/drive_map.h"
 #include "linux_program/environment_host.h"
 #include "linux_program/failure_line.h"
+#include "linux_program/registry_source.h"
 #include "linux_program/release_exe.h"
 #include "linux_program/wine_server.h"
 #include "platform/terminal.h"
@@ -57,6 +62,17 @@ int ExitCodeFor(UpdateStatus status) {
 
 int ExitCodeFor(linux_program::WineState state) {
   return state == linux_program::WineState::NotYours ? kSetupExit : kWineRunningExit;
+}
+
+// Opens /dev/null for each standard descriptor the program was started
+// without, so that no file it opens takes that place: a question would read
+// its answer from the terminal, or the record would go into a file.
+void OpenMissingStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int null = open("/dev/null", O_RDWR);  // the lowest free descriptor: fd
+    if (null > fd) close(null);
+  }
 }
 
 struct Arguments {
@@ -110,6 +126,9 @@ int Run(const Arguments& args) {
   std::vector<linux_program::NeededValue> needed;
   for (const PayloadEntry& row : kPayloadTable)
     needed.push_back({kGameKeyPath, row.directoryValue});
+  // The program reads the game's key alone: a registry of millions of keys
+  // is not held in memory.
+  linux_program::ReadOnlyKeys({kGameKeyPath});
   std::string problem;
   if (!linux_program::CheckHostSetup(needed.data(), static_cast<int>(needed.size()), &problem)) {
     std::fprintf(stderr, "PlovikUpdate: %s\n", problem.c_str());
@@ -146,6 +165,7 @@ int Run(const Arguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  OpenMissingStandardDescriptors();
   Arguments args;
   if (!ParseArguments(argc, argv, &args) || args.help) {
     std::fputs(kUsage, args.help ? stdout : stderr);

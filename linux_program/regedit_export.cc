@@ -24,25 +24,55 @@ bool HasWordAt(const std::string& s, size_t at, const std::string& word) {
   return true;
 }
 
-// The file's bytes as UTF-8 text, with what does not decode replaced (see
-// codepage.h): only a value the program reads must be whole.
-std::string Decode(const std::string& bytes) {
-  std::string text;
-  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
-    Utf16LeToUtf8Replacing(bytes.substr(2), &text);
-    return text;
+// The file's lines as UTF-8 text, one at a time, with what does not decode
+// replaced (see codepage.h): only a value the program reads must be whole.
+class DecodedLines {
+ public:
+  DecodedLines(const std::string& bytes, Progress* progress)
+      : encoding_(EncodingOf(bytes)),
+        lines_(bytes, StartOf(encoding_), progress, encoding_ == Encoding::Utf16) {}
+  bool Next(std::string* line) {
+    if (!lines_.Next(&raw_)) return false;
+    switch (encoding_) {
+      case Encoding::Utf16:
+        Utf16LeToUtf8Replacing(raw_, line);
+        if (!line->empty() && line->back() == '\r') line->pop_back();
+        break;
+      case Encoding::Utf8WithMark:
+      case Encoding::Utf8:
+        Utf8Replacing(raw_, line);
+        break;
+      case Encoding::Cp932:
+        line->clear();
+        cp932_.Append(raw_.data(), raw_.size(), line);
+        break;
+    }
+    return true;
   }
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    Utf8Replacing(bytes.substr(3), &text);
-    return text;
+  size_t Count() const { return lines_.Count(); }
+
+ private:
+  enum class Encoding { Utf16, Utf8WithMark, Utf8, Cp932 };
+
+  static Encoding EncodingOf(const std::string& bytes) {
+    if (bytes.compare(0, 2, "\xFF\xFE") == 0) return Encoding::Utf16;
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return Encoding::Utf8WithMark;
+    // Japanese text in code page 932 is almost never valid UTF-8. Of two
+    // broken readings, the one with fewer bytes replaced.
+    const size_t notUtf8 = Utf8Replacing(bytes, nullptr);
+    if (notUtf8 == 0) return Encoding::Utf8;
+    return Cp932Replacing().Append(bytes.data(), bytes.size(), nullptr) <= notUtf8 ? Encoding::Cp932
+                                                                                   : Encoding::Utf8;
   }
-  // Japanese text in code page 932 is almost never valid UTF-8. Of two
-  // broken readings, the one with fewer bytes replaced.
-  std::string utf8;
-  const size_t notUtf8 = Utf8Replacing(bytes, &utf8);
-  if (notUtf8 == 0) return utf8;
-  return Cp932ToUtf8Replacing(bytes, &text) <= notUtf8 ? text : utf8;
-}
+  static size_t StartOf(Encoding encoding) {
+    return encoding == Encoding::Utf16 ? 2 : encoding == Encoding::Utf8WithMark ? 3 : 0;
+  }
+
+  const Encoding encoding_;
+  LineReader lines_;
+  std::string raw_;
+  Cp932Replacing cp932_;
+};
 
 void SkipBlanks(const std::string& s, size_t* i) {
   while (*i < s.size() && (s[*i] == ' ' || s[*i] == '\t')) ++*i;
@@ -62,16 +92,16 @@ bool ParseQuoted(const std::string& s, size_t* i, std::string* out) {
   return false;
 }
 
-// "xx,xx,..." possibly continued over following lines with a trailing '\'.
-bool ParseHexBytes(const std::vector<std::string>& lines, size_t* line, size_t at,
-                   std::string* out) {
-  std::string s = lines[*line].substr(at);
+// "xx,xx,..." from `first`'s byte `at` on, possibly continued over the
+// lines that follow in `lines` with a trailing '\'.
+bool ParseHexBytes(DecodedLines* lines, const std::string& first, size_t at, std::string* out) {
+  std::string s = first.substr(at), next;
   for (;;) {
     size_t end = s.find_last_not_of(" \t");
     if (end == std::string::npos || s[end] != '\\') break;
-    if (*line + 1 >= lines.size()) return false;
+    if (!lines->Next(&next)) return false;
     s.erase(end);
-    s += lines[++*line];
+    s += next;
   }
   out->clear();
   size_t i = 0;
@@ -98,9 +128,8 @@ std::string ToAnsi(const std::string& utf8, RegistryValue* value) {
 
 // The value data after '='. False for a malformed line, with `why` saying
 // what is wrong. `erase` is set for "name"=- (the value is deleted).
-bool ParseData(const std::vector<std::string>& lines, size_t* line, size_t i, int version,
+bool ParseData(DecodedLines* lines, const std::string& s, size_t i, int version,
                RegistryValue* value, bool* erase, const char** why) {
-  const std::string& s = lines[*line];
   *erase = false;
   if (s.compare(i, 1, "-") == 0) {
     *erase = true;
@@ -132,7 +161,7 @@ bool ParseData(const std::vector<std::string>& lines, size_t* line, size_t i, in
   *why = "malformed hexadecimal bytes";
   if (HasWordAt(s, i, "hex:")) {
     value->type = REG_BINARY;
-    return ParseHexBytes(lines, line, i + 4, &value->data);
+    return ParseHexBytes(lines, s, i + 4, &value->data);
   }
   if (HasWordAt(s, i, "hex(")) {
     // The type in parentheses is hexadecimal: hex(7) is REG_MULTI_SZ.
@@ -143,7 +172,7 @@ bool ParseData(const std::vector<std::string>& lines, size_t* line, size_t i, in
     const unsigned long type = std::strtoul(digits.c_str(), &end, 16);
     if (*end != '\0') return false;
     value->type = static_cast<DWORD>(type);
-    if (!ParseHexBytes(lines, line, close + 2, &value->data)) return false;
+    if (!ParseHexBytes(lines, s, close + 2, &value->data)) return false;
     // Version 5 writes string types as UTF-16LE; the ANSI API reads them in
     // code page 932.
     if (version == 5 && IsStringType(value->type)) {
@@ -158,7 +187,7 @@ bool ParseData(const std::vector<std::string>& lines, size_t* line, size_t i, in
 }
 
 std::string AtLine(size_t line, const char* what) {
-  return "line " + std::to_string(line + 1) + ": " + what;
+  return "line " + std::to_string(line) + ": " + what;
 }
 
 // The key named by a section header's contents; false for other roots.
@@ -178,30 +207,32 @@ bool SectionPath(const std::string& name, std::string* path) {
 
 }  // namespace
 
-bool ParseRegeditExport(const std::string& bytes, RegistryKeys* keys, std::string* problem) {
+bool ParseRegeditExport(const std::string& bytes, RegistryKeys* keys, std::string* problem,
+                        const ReadScope& scope) {
   keys->clear();
   problem->clear();
-  const std::vector<std::string> lines = SplitLines(Decode(bytes));
-  size_t line = 0;
-  while (line < lines.size() && lines[line].find_first_not_of(" \t") == std::string::npos) ++line;
-  if (line == lines.size()) return false;
+  DecodedLines lines(bytes, scope.progress);
+  std::string s;
+  bool any;
+  while ((any = lines.Next(&s)) && s.find_first_not_of(" \t") == std::string::npos) {
+  }
+  if (!any) return false;
   int version;
-  if (lines[line] == "REGEDIT4") {
+  if (s == "REGEDIT4") {
     version = 4;
-  } else if (lines[line] == "Windows Registry Editor Version 5.00") {
+  } else if (s == "Windows Registry Editor Version 5.00") {
     version = 5;
   } else {
     return false;
   }
   // The first malformed line is reported; like regedit, reading goes on.
   auto malformed = [&](const char* what) {
-    if (problem->empty()) *problem = AtLine(line, what);
+    if (problem->empty()) *problem = AtLine(lines.Count(), what);
   };
-  RegistryKey* current = nullptr;  // the key values go to
+  RegistryKey* current = nullptr;  // the key values go to; null: read, not kept
   bool inKey = false;              // a key of HKEY_CURRENT_USER takes values
   bool otherRoot = false;          // values of keys outside it are skipped
-  for (++line; line < lines.size(); ++line) {
-    const std::string& s = lines[line];
+  while (lines.Next(&s)) {
     size_t i = 0;
     SkipBlanks(s, &i);
     if (i == s.size() || s[i] == ';') continue;
@@ -225,7 +256,13 @@ bool ParseRegeditExport(const std::string& bytes, RegistryKeys* keys, std::strin
         otherRoot = true;  // a removal takes no values
         continue;
       }
-      current = FindOrAddKey(keys, path);
+      bool values;
+      const std::string* kept = KeptKey(scope, path, &values);
+      current = nullptr;
+      if (kept) {
+        RegistryKey* key = FindOrAddKey(keys, *kept);
+        if (values) current = key;
+      }
       inKey = true;
       continue;
     }
@@ -238,7 +275,7 @@ bool ParseRegeditExport(const std::string& bytes, RegistryKeys* keys, std::strin
       continue;
     }
     RegistryValue value;
-    value.line = line + 1;
+    value.line = lines.Count();
     std::string name;
     if (s[i] == '@') {
       ++i;
@@ -256,11 +293,12 @@ bool ParseRegeditExport(const std::string& bytes, RegistryKeys* keys, std::strin
     SkipBlanks(s, &i);
     bool erase;
     const char* why = "";
-    const size_t first = line;
-    if (!ParseData(lines, &line, i, version, &value, &erase, &why)) {
+    const size_t first = lines.Count();
+    if (!ParseData(&lines, s, i, version, &value, &erase, &why)) {
       if (problem->empty()) *problem = AtLine(first, why);
       continue;
     }
+    if (!current) continue;
     if (erase) {
       RemoveValue(current, value.name);
     } else {

@@ -15,8 +15,10 @@ namespace internal {
 // first one is described in `problem` ("line 7: unterminated string").
 // Bytes that do not decode and text that code page 932 cannot write are no
 // error here: such a value is marked (see RegistryValue), and only a value
-// the program reads must be representable.
-bool ParseRegeditExport(const std::string& bytes, RegistryKeys* keys, std::string* problem);
+// the program reads must be representable. `scope` says which keys are
+// kept (all by default).
+bool ParseRegeditExport(const std::string& bytes, RegistryKeys* keys, std::string* problem,
+                        const ReadScope& scope = ReadScope());
 
 }  // namespace internal
 }  // namespace platform

@@ -3,16 +3,15 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <vector>
 
 #include "linux_program/drive_map.h"
 #include "linux_program/regedit_export.h"
@@ -28,26 +27,60 @@ constexpr size_t kMaxRegistryBytes = 64 << 20;
 // How long a pipe may stay silent before its writer is taken to be gone.
 constexpr int kPipeSilenceMs = 30000;
 
+// Says once on stderr what is being read when reading takes longer than a
+// second, so that a large registry is not taken for a hang. The reader asks
+// it between chunks and lines: a quick read starts nothing and says nothing.
+class SlowReadNotice : public platform::internal::Progress {
+ public:
+  explicit SlowReadNotice(const std::string& what)
+      : line_(std::string(program_invocation_short_name) + ": reading " + what + "\n"),
+        due_(std::chrono::steady_clock::now() + std::chrono::seconds(1)) {}
+  void StillReading() override {
+    if (said_ || std::chrono::steady_clock::now() < due_) return;
+    said_ = true;
+    std::fputs(line_.c_str(), stderr);
+  }
+  // How long a wait may last before the notice is due; -1 once it is said.
+  int MsUntilDue() const {
+    if (said_) return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        due_ - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) + 1 : 0;
+  }
+
+ private:
+  const std::string line_;
+  const std::chrono::steady_clock::time_point due_;
+  bool said_ = false;
+};
+
 // Reads what `fd` holds to its end, or false with the reason in `problem`.
-bool ReadToEnd(int fd, std::string* bytes, std::string* problem) {
+bool ReadToEnd(int fd, std::string* bytes, SlowReadNotice* notice, std::string* problem) {
   char buffer[65536];
+  int silentMs = 0;  // how long a pipe has been silent
   for (;;) {
+    notice->StillReading();
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n == 0) return true;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
-      struct pollfd ready = {fd, POLLIN, 0};
-      const int polled = poll(&ready, 1, kPipeSilenceMs);
-      if (polled == 0) {
+      if (silentMs >= kPipeSilenceMs) {
         *problem = "a pipe that stayed silent for 30 s";
         return false;
       }
+      // The notice is due while waiting, too.
+      const int due = notice->MsUntilDue();
+      const int wait =
+          due >= 0 && due < kPipeSilenceMs - silentMs ? due : kPipeSilenceMs - silentMs;
+      struct pollfd ready = {fd, POLLIN, 0};
+      if (poll(&ready, 1, wait) == 0) silentMs += wait;
       continue;
     }
     if (n < 0) {
       *problem = std::string("cannot be read: ") + std::strerror(errno);
       return false;
     }
+    silentMs = 0;
     if (bytes->size() + static_cast<size_t>(n) > kMaxRegistryBytes) {
       *problem = "larger than 64 MiB";
       return false;
@@ -58,7 +91,8 @@ bool ReadToEnd(int fd, std::string* bytes, std::string* problem) {
 
 // The whole file, or false with what is wrong in `problem`. Opening never
 // waits: a FIFO without a writer reads as empty.
-bool ReadRegistryFile(const RegistrySource& source, std::string* bytes, std::string* problem) {
+bool ReadRegistryFile(const RegistrySource& source, std::string* bytes, SlowReadNotice* notice,
+                      std::string* problem) {
   const int fd = open(source.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     *problem = std::string("cannot be read: ") + std::strerror(errno);
@@ -76,53 +110,24 @@ bool ReadRegistryFile(const RegistrySource& source, std::string* bytes, std::str
     *problem = "is not a regular file";
     ok = false;
   } else {
-    ok = ReadToEnd(fd, bytes, problem);
+    // A file's bytes in one piece of their size, not twice that in steps.
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+      bytes->reserve(std::min(static_cast<size_t>(st.st_size), kMaxRegistryBytes) + 1);
+    }
+    ok = ReadToEnd(fd, bytes, notice, problem);
   }
   close(fd);
   return ok;
 }
 
-// While it lives, says once on stderr what is being read if that takes
-// longer than a second, so that a large registry is not taken for a hang.
-class SlowReadNotice {
- public:
-  explicit SlowReadNotice(const std::string& what)
-      : line_(std::string(program_invocation_short_name) + ": reading " + what + "\n") {
-    started_ = pthread_create(&thread_, nullptr, &SlowReadNotice::Run, this) == 0;
-  }
-  ~SlowReadNotice() {
-    if (!started_) return;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    finished_.notify_one();
-    pthread_join(thread_, nullptr);
-  }
-  SlowReadNotice(const SlowReadNotice&) = delete;
-  SlowReadNotice& operator=(const SlowReadNotice&) = delete;
-
- private:
-  static void* Run(void* self) {
-    auto* notice = static_cast<SlowReadNotice*>(self);
-    std::unique_lock<std::mutex> lock(notice->mutex_);
-    if (!notice->finished_.wait_for(lock, std::chrono::seconds(1),
-                                    [notice] { return notice->done_; })) {
-      std::fputs(notice->line_.c_str(), stderr);
-    }
-    return nullptr;
-  }
-
-  const std::string line_;
-  std::mutex mutex_;
-  std::condition_variable finished_;
-  bool done_ = false;
-  bool started_ = false;
-  pthread_t thread_;
-};
-
 std::string Describe(const RegistrySource& source) {
   return source.variable + ": " + source.file + ": ";
+}
+
+// The keys the program reads (none listed: every key).
+std::vector<std::string>& KeysRead() {
+  static std::vector<std::string> keys;
+  return keys;
 }
 
 struct Snapshot {
@@ -137,6 +142,8 @@ Snapshot& TheSnapshot() {
 }
 
 }  // namespace
+
+void ReadOnlyKeys(const std::vector<std::string>& paths) { KeysRead() = paths; }
 
 bool FindRegistrySource(RegistrySource* source, std::string* problem) {
   std::string prefix;
@@ -178,7 +185,7 @@ bool LoadRegistry(RegistryKeys* keys, std::string* problem) {
     return false;
   }
   SlowReadNotice notice("the registry, " + source.variable + ": " + source.file);
-  if (!ReadRegistryFile(source, &bytes, &why)) {
+  if (!ReadRegistryFile(source, &bytes, &notice, &why)) {
     *problem = Describe(source) + why;
     return false;
   }
@@ -188,8 +195,11 @@ bool LoadRegistry(RegistryKeys* keys, std::string* problem) {
   }
   // A prefix's user.reg is read the way Wine reads it, skipping what Wine
   // skips; a regedit export must be well formed throughout.
-  if (ParseWineRegistryFile(bytes, keys)) return true;
-  if (!ParseRegeditExport(bytes, keys, &why)) {
+  platform::internal::ReadScope scope;
+  scope.keys = KeysRead().empty() ? nullptr : &KeysRead();
+  scope.progress = &notice;
+  if (ParseWineRegistryFile(bytes, keys, scope)) return true;
+  if (!ParseRegeditExport(bytes, keys, &why, scope)) {
     *problem = Describe(source) +
                (why.empty() ? "neither a regedit export nor a Wine registry file" : why);
     return false;

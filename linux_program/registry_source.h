@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/registry_model.h"
 
@@ -27,6 +28,11 @@ bool FindRegistrySource(RegistrySource* source, std::string* problem);
 // for PLOVIK_REGISTRY), is no registry file or (for a regedit export) has a
 // malformed line. `keys` holds what could be read either way.
 bool LoadRegistry(RegistryKeys* keys, std::string* problem);
+
+// From now on a registry file is read for the keys at `paths` alone (and
+// the keys above them): a file of millions of keys costs no more memory
+// than its own size. None listed: every key.
+void ReadOnlyKeys(const std::vector<std::string>& paths);
 
 // Reads the registry once, for the rest of the run: a pipe can be read
 // only once, and a run must not see the file change under it.

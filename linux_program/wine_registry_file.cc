@@ -116,10 +116,9 @@ void ParseHexPairs(const std::string& s, size_t* i, std::string* out) {
   *i = k;
 }
 
-// The data after "name"=; false for a line Wine rejects.
-bool ParseData(const std::vector<std::string>& lines, size_t* line, size_t i,
-               RegistryValue* value) {
-  const std::string& s = lines[*line];
+// The data after "name"= on line `s`, reading on in `lines` where it
+// continues; false for a line Wine rejects.
+bool ParseData(LineReader* lines, const std::string& s, size_t i, RegistryValue* value) {
   struct Tag {
     const char* text;
     DWORD type;
@@ -157,14 +156,14 @@ bool ParseData(const std::vector<std::string>& lines, size_t* line, size_t i,
   } else {
     return false;
   }
-  std::string bytes;
+  std::string bytes, next;
   for (const std::string* text = &s;;) {
     ParseHexPairs(*text, &i, &bytes);
     while (i < text->size() && IsSpace((*text)[i])) ++i;
     if (i == text->size()) break;
     // A trailing '\' continues the bytes on the next line.
-    if ((*text)[i] != '\\' || *line + 1 >= lines.size()) return false;
-    text = &lines[++*line];
+    if ((*text)[i] != '\\' || !lines->Next(&next)) return false;
+    text = &next;
     i = 0;
     while (i < text->size() && IsSpace((*text)[i])) ++i;
   }
@@ -175,13 +174,17 @@ bool ParseData(const std::vector<std::string>& lines, size_t* line, size_t i,
 
 }  // namespace
 
-bool ParseWineRegistryFile(const std::string& bytes, RegistryKeys* keys) {
-  const std::vector<std::string> lines = SplitLines(bytes);
-  if (lines.empty() || lines[0] != kHeader) return false;
+bool ParseWineRegistryFile(const std::string& bytes, RegistryKeys* keys, const ReadScope& scope) {
+  LineReader lines(bytes, 0, scope.progress);
+  std::string s;
+  if (!lines.Next(&s) || s != kHeader) return false;
   keys->clear();
-  RegistryKey* current = nullptr;  // the key values go to
-  for (size_t line = 1; line < lines.size(); ++line) {
-    const std::string& s = lines[line];
+  // The key values go to: none after a key line Wine cannot read (its
+  // values are skipped unread); `skipped` for a key not kept, whose values
+  // are read all the same, as they may take lines after theirs.
+  RegistryKey* current = nullptr;
+  RegistryKey skipped;
+  while (lines.Next(&s)) {
     size_t i = 0;
     while (i < s.size() && IsSpace(s[i])) ++i;
     if (i == s.size()) continue;
@@ -190,12 +193,19 @@ bool ParseWineRegistryFile(const std::string& bytes, RegistryKeys* keys) {
       ++i;
       std::u16string name;
       if (!ParseEscaped(s, &i, ']', &name)) continue;
-      current = FindOrAddKey(keys, ToAnsi(name));
+      const std::string path = ToAnsi(name);
+      bool values;
+      const std::string* kept = KeptKey(scope, path, &values);
+      current = &skipped;
+      if (kept) {
+        RegistryKey* key = FindOrAddKey(keys, *kept);
+        if (values) current = key;
+      }
       continue;
     }
     if ((s[i] != '@' && s[i] != '"') || !current) continue;
     RegistryValue value;
-    value.line = line + 1;
+    value.line = lines.Count();
     if (s[i] == '@') {
       ++i;
     } else {
@@ -210,9 +220,9 @@ bool ParseWineRegistryFile(const std::string& bytes, RegistryKeys* keys) {
     while (i < s.size() && IsSpace(s[i])) ++i;
     // Wine makes the value as soon as its name and '=' are read; malformed
     // data then leaves it without data (an earlier value of the name too).
-    RegistryValue* target = FindOrAddValue(current, value.name);
-    if (ParseData(lines, &line, i, &value)) {
-      *target = std::move(value);
+    RegistryValue* target = current == &skipped ? &value : FindOrAddValue(current, value.name);
+    if (ParseData(&lines, s, i, &value)) {
+      if (target != &value) *target = std::move(value);
     } else {
       target->type = REG_NONE;
       target->data.clear();

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "platform/registry_model.h"
 
@@ -14,7 +13,9 @@ namespace internal {
 // code page 932 as the ANSI functions hand them out (characters the code
 // page lacks become '?'). Lines that Wine skips when it loads the file are
 // skipped here too. False when the bytes are not a Wine registry file.
-bool ParseWineRegistryFile(const std::string& bytes, RegistryKeys* keys);
+// `scope` says which keys are kept (all by default).
+bool ParseWineRegistryFile(const std::string& bytes, RegistryKeys* keys,
+                           const ReadScope& scope = ReadScope());
 
 }  // namespace internal
 }  // namespace platform

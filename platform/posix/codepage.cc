@@ -126,15 +126,15 @@ size_t Utf16LeToUtf8Replacing(const std::string& in, std::string* out) {
 }
 
 size_t Utf8Replacing(const std::string& in, std::string* out) {
-  out->clear();
+  if (out) out->clear();
   size_t replaced = 0;
   for (size_t i = 0; i < in.size();) {
     const size_t start = i;
     uint32_t cp;
     if (DecodeUtf8(in, &i, &cp)) {
-      out->append(in, start, i - start);
+      if (out) out->append(in, start, i - start);
     } else {
-      out->append(kReplacement);
+      if (out) out->append(kReplacement);
       ++replaced;
       ++i;
     }
@@ -143,32 +143,46 @@ size_t Utf8Replacing(const std::string& in, std::string* out) {
 }
 
 size_t Cp932ToUtf8Replacing(const std::string& in, std::string* out) {
-  if (Cp932ToUtf8(in, out)) return 0;
-  // One converter for the whole text, stepping over each byte it refuses.
   out->clear();
-  iconv_t cd = iconv_open("UTF-8", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    for (size_t i = 0; i < in.size(); ++i) out->append(kReplacement);
-    return in.size();
+  if (Cp932ToUtf8(in, out)) return 0;
+  out->clear();
+  return Cp932Replacing().Append(in.data(), in.size(), out);
+}
+
+Cp932Replacing::Cp932Replacing() : converter_(iconv_open("UTF-8", "CP932")) {}
+
+Cp932Replacing::~Cp932Replacing() {
+  if (converter_ != reinterpret_cast<void*>(-1)) iconv_close(static_cast<iconv_t>(converter_));
+}
+
+// One converter for the whole text, stepping over each byte it refuses.
+size_t Cp932Replacing::Append(const char* in, size_t n, std::string* out) {
+  size_t ascii = 0;
+  while (ascii < n && static_cast<unsigned char>(in[ascii]) < 0x80) ++ascii;
+  if (out) out->append(in, ascii);
+  if (ascii == n) return 0;
+  const iconv_t cd = static_cast<iconv_t>(converter_);
+  if (converter_ == reinterpret_cast<void*>(-1)) {
+    for (size_t i = ascii; i < n && out; ++i) out->append(kReplacement);
+    return n - ascii;
   }
   size_t replaced = 0;
-  char* src = const_cast<char*>(in.data());
-  size_t srcLeft = in.size();
+  char* src = const_cast<char*>(in + ascii);
+  size_t srcLeft = n - ascii;
   char buffer[4096];
   while (srcLeft > 0) {
     char* dst = buffer;
     size_t dstLeft = sizeof buffer;
     const size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    out->append(buffer, sizeof buffer - dstLeft);
+    if (out) out->append(buffer, sizeof buffer - dstLeft);
     if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-      out->append(kReplacement);
+      if (out) out->append(kReplacement);
       ++replaced;
       ++src;
       --srcLeft;
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
   }
-  iconv_close(cd);
   return replaced;
 }
 

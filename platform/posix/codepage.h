@@ -21,11 +21,27 @@ bool Utf8ToCp932OrQuestionMarks(const std::string& in, std::string* out);
 // Text brought to UTF-8 as Wine's regedit reads a file, whatever it holds:
 // each lone UTF-16 surrogate and each byte that starts no character becomes
 // U+FFFD (kReplacement); an odd last byte of UTF-16 is dropped. They return
-// how many were replaced.
+// how many were replaced; Utf8Replacing with a null `out` only counts.
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
 size_t Utf16LeToUtf8Replacing(const std::string& in, std::string* out);
 size_t Utf8Replacing(const std::string& in, std::string* out);
 size_t Cp932ToUtf8Replacing(const std::string& in, std::string* out);
+
+// Code page 932 to UTF-8 as Cp932ToUtf8Replacing, piece by piece with one
+// converter, so that a large text is decoded a line at a time.
+class Cp932Replacing {
+ public:
+  Cp932Replacing();
+  ~Cp932Replacing();
+  Cp932Replacing(const Cp932Replacing&) = delete;
+  Cp932Replacing& operator=(const Cp932Replacing&) = delete;
+  // Appends in[0, n) to `out` (null: only counts); returns how many bytes
+  // were replaced.
+  size_t Append(const char* in, size_t n, std::string* out);
+
+ private:
+  void* converter_;  // an iconv_t, or (iconv_t)-1 where there is none
+};
 
 // True when `c` starts a two-byte character in code page 932.
 bool IsCp932Lead(unsigned char c);

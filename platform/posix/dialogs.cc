@@ -1,11 +1,19 @@
-// Message boxes on the terminal. The box goes to standard output between
-// marker lines a script can find; a question box then reads its answer, one
-// line, from standard input.
+// Message boxes on the terminal. Standard output keeps the record of what
+// was shown: each box between marker lines a script can find, and after a
+// question the answer taken.
 //
 //   [MessageBox] caption=<caption> style=0x<style>
 //   <text>
 //   [/MessageBox]
-//   (y/n)?
+//   (y/n)? y
+//
+// The question itself is asked where the person is, as interactive tools
+// ask: on the controlling terminal (/dev/tty, opened for the question), or
+// on standard error where there is none. Where standard output is no
+// terminal (a log, a pipe), the box's caption and text are shown there
+// first; where it is one, the box is already on the screen, and the answer
+// typed there is its record. The answer is one line read from standard
+// input.
 //
 // An answer is y, yes, n or no in any letter case (はい, いいえ), with blanks
 // around it allowed; anything else (ok and cancel too) is asked again, a few
@@ -21,6 +29,7 @@
 // has been shown; then it takes effect, as it asked. SIGXFSZ, which a write
 // past the file-size limit raises, is ignored meanwhile: that write fails,
 // and the outcome says so.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -133,32 +142,67 @@ Answer Understand(std::string s) {
   return Answer::Unclear;
 }
 
+// Where a question is asked: the controlling terminal, opened for it, else
+// standard error. What cannot be written there is lost; the answer is read
+// all the same.
+class Terminal {
+ public:
+  Terminal() : fd_(Open()) {}
+  ~Terminal() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+  void Say(const std::string& text) const {
+    const int fd = fd_ >= 0 ? fd_ : STDERR_FILENO;
+    for (size_t done = 0; done < text.size();) {
+      const ssize_t n = write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      done += static_cast<size_t>(n);
+    }
+  }
+
+ private:
+  // A descriptor standard input, output or error lacks would stand in for
+  // it: the answer would be read from the terminal.
+  static int Open() {
+    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 || fd > STDERR_FILENO) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(fd);
+    return moved;
+  }
+
+  const int fd_;
+};
+
 // Asks until a clear answer, a few times at most; No when none comes.
-Answer Ask() {
-  const char* prompt = "(y/n)? ";
+Answer Ask(const std::string& question) {
+  Terminal terminal;
+  if (!isatty(STDOUT_FILENO)) terminal.Say(question);
   for (int ask = 0; ask < kAsks; ++ask) {
-    std::fputs(prompt, stdout);
-    std::fflush(stdout);
+    terminal.Say("(y/n)? ");
     std::string line;
     if (!ReadAnswer(&line)) {
-      std::fputc('\n', stdout);
+      terminal.Say("\n");
       return Answer::No;
     }
     const Answer answer = Understand(line);
     if (answer != Answer::Unclear) return answer;
-    std::puts("Please answer y (yes) or n (no).");
+    terminal.Say("Please answer y (yes) or n (no).\n");
   }
   return Answer::No;
 }
 
-int Result(UINT style) {
+int Result(UINT style, const std::string& question) {
   const UINT buttons = style & 0xF;
   const bool yesNo = buttons == MB_YESNO;
-  if (State().answerYes) {
-    std::puts("(y/n)? y");
-    return yesNo ? IDYES : IDOK;
-  }
-  const bool yes = Ask() == Answer::Yes;
+  const bool answerYes = State().answerYes;
+  std::fflush(stdout);
+  const bool yes = answerYes || Ask(question) == Answer::Yes;
+  // A terminal shows the answer as it is typed.
+  if (answerYes || !isatty(STDOUT_FILENO)) std::printf("(y/n)? %s\n", yes ? "y" : "n");
   if (yesNo) return yes ? IDYES : IDNO;
   return yes ? IDOK : IDCANCEL;
 }
@@ -182,11 +226,12 @@ void ReleaseHeldSignals() {
 int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT style) {
   // Windows titles a box without a caption "Error".
   const std::string title = caption ? ToTerminal(caption) : "Error";
+  const std::string body = ToTerminal(text);
   std::printf("[MessageBox] caption=%s style=0x%x\n%s\n[/MessageBox]\n", title.c_str(), style,
-              ToTerminal(text).c_str());
+              body.c_str());
   const UINT buttons = style & 0xF;
   const bool asks = buttons == MB_YESNO || buttons == MB_OKCANCEL;
-  const int result = asks ? Result(style) : IDOK;
+  const int result = asks ? Result(style, title + "\n" + body + "\n") : IDOK;
   std::fflush(stdout);
   if (asks && (result == IDYES || result == IDOK)) {
     HoldSignals();

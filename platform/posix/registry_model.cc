@@ -135,18 +135,46 @@ int HexDigit(char c) {
   return -1;
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
+const std::string* KeptKey(const ReadScope& scope, const std::string& path, bool* values) {
+  *values = true;
+  if (!scope.keys) return &path;
+  for (const std::string& kept : *scope.keys) {
+    if (!IsAtOrBelow(path, kept)) continue;
+    if (EqualNoCase(path, kept)) return &path;
+    *values = false;
+    return &kept;
   }
-  return lines;
+  return nullptr;
+}
+
+// Where the line starting at next_ ends: at the '\n' (of UTF-16, at a
+// unit's place and followed by its zero byte), or at the text's end.
+size_t LineReader::LineEnd() const {
+  for (size_t at = text_.find('\n', next_); at != std::string::npos;
+       at = text_.find('\n', at + 1)) {
+    if (!utf16_ || ((at - from_) % 2 == 0 && at + 1 < text_.size() && text_[at + 1] == '\0')) {
+      return at;
+    }
+  }
+  return text_.size();
+}
+
+bool LineReader::Next(std::string* line) {
+  if (next_ > text_.size()) return false;
+  // Progress is told every MiB, a line counting 256 bytes more than it
+  // holds: every 4,096 short lines.
+  constexpr size_t kTellEvery = 1 << 20;
+  const size_t end = LineEnd();
+  line->assign(text_, next_, end - next_);
+  if (!utf16_ && !line->empty() && line->back() == '\r') line->pop_back();
+  sinceTold_ += end - next_ + 256;
+  if (progress_ && sinceTold_ >= kTellEvery) {
+    sinceTold_ = 0;
+    progress_->StillReading();
+  }
+  next_ = end + (utf16_ ? 2 : 1);
+  ++count_;
+  return true;
 }
 
 }  // namespace internal

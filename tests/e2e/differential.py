@@ -35,7 +35,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, HERE)
-from pylib import cases, facts, xvfb  # noqa: E402
+from pylib import cases, facts, said, xvfb  # noqa: E402
 from pylib.wine import Wine, dos_path  # noqa: E402
 import run_e2e as e2e  # noqa: E402  (the scenarios' styles, old time and checks)
 
@@ -254,9 +254,11 @@ def run_linux(program, exe, prefix, own_variables):
     else:
         env["WINEPREFIX"] = prefix
     # Well under a second, and up to 8 s more should the prefix's server linger.
-    done = subprocess.run([program, exe], input=b"y\n", env=env, capture_output=True, timeout=20)
+    # In a session of its own it has no terminal, and asks on standard error.
+    done = subprocess.run([program, exe], input=b"y\n", env=env, capture_output=True, timeout=20,
+                          start_new_session=True)
     boxes = [(c, int(s, 16), t) for c, s, t in LINUX_BOX.findall(done.stdout.decode("utf-8"))]
-    lines = done.stderr.decode(errors="replace").splitlines(keepends=True)
+    lines = said.own_lines(done.stderr).splitlines(keepends=True)
     told = [line for line in lines if line.startswith(("Release: ", "Game: "))]
     return boxes, [done.returncode], "".join(l for l in lines if l not in told), told
 

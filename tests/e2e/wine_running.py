@@ -46,7 +46,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, HERE)
-from pylib import cases, facts, resources, xvfb  # noqa: E402
+from pylib import cases, facts, resources, said, xvfb  # noqa: E402
 from pylib.wine import Wine  # noqa: E402
 import run_e2e as e2e  # noqa: E402  (registry files, checks)
 
@@ -265,7 +265,7 @@ def run_case(wine, name, holder, program, scratch):
                              os.path.isdir(server_dir(wine.prefix, env["TMPDIR"])))
             if name in REFUSED:
                 checks.equal("exit code", facts.LINUX_EXIT_CODES["wine_running"], done.returncode)
-                lines = [line for line in done.stderr.decode().splitlines()
+                lines = [line for line in said.own_lines(done.stderr).splitlines()
                          if not line.startswith(("Release: ", "Game: "))]
                 checks.equal("lines on standard error", 1, len(lines))
                 checks.equal("the line names the prefix", True,
@@ -280,7 +280,7 @@ def run_case(wine, name, holder, program, scratch):
                 checks.equal("standard error: the exe and the prefix, nothing else",
                              [f"Release: {program[1]} ", f"Game: the Wine prefix {wine.prefix}"],
                              [line[:len(program[1]) + 10] if line.startswith("Release: ") else line
-                              for line in done.stderr.decode().splitlines()])
+                              for line in said.own_lines(done.stderr).splitlines()])
                 checks.equal("the holder has ended", 0, holding.poll())
                 checks.equal("waited for the server", True, took >= 0.9)
                 carried = resources.by_type_and_name(resources.of_file(program[1]))

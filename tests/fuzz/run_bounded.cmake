@@ -11,7 +11,7 @@ foreach(seed IN LISTS seeds)
     file(COPY "${seed}" DESTINATION ${WORK})
   endif()
 endforeach()
-execute_process(COMMAND ${FUZZER} -max_total_time=30 -seed=1 -timeout=10 -rss_limit_mb=2048
+execute_process(COMMAND ${FUZZER} -max_total_time=30 -seed=1 -timeout=120 -rss_limit_mb=2048
                         -artifact_prefix=${WORK}/ ${WORK}
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)

@@ -1,38 +1,91 @@
-// Message boxes on the terminal: what they print and how they read answers.
+// Message boxes on the terminal: what they print, where they ask and how
+// they read answers. Each box is shown in a child process of its own
+// session, so that its controlling terminal (none, or a pseudo-terminal of
+// the test's) is the test's choice.
 #include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
+#include "platform/terminal.h"
 #include "tests/support/layer_test.h"
 
 namespace platform_test {
 namespace {
 
+enum class Tty { None, Pseudo };
+enum class Input { File, Directory, Closed };
+
+// What one box did: its result, what went to standard output and standard
+// error, what the pseudo-terminal received, and what of the input was left.
+struct Shown {
+  int result = -1;
+  std::string out, err, tty, unread;
+};
+
 class DialogsTest : public LayerTest {
  protected:
-  // Shows a box with `input` on standard input; returns its result and
-  // leaves what it printed in printed_ and what it did not read in unread_.
-  int Show(const char* text, const char* caption, UINT style, const std::string& input) {
+  Shown Show(const char* text, const char* caption, UINT style, const std::string& input,
+             Tty tty = Tty::None, Input kind = Input::File, bool yesOption = false) {
+    Shown shown;
     WriteHostFile(dir_.HostPath("stdin"), input);
-    const int saved = dup(STDIN_FILENO);
-    const int fd = open(dir_.HostPath("stdin").c_str(), O_RDONLY);
-    dup2(fd, STDIN_FILENO);
-    close(fd);
-    ::testing::internal::CaptureStdout();
-    const int result = MessageBoxA(nullptr, text, caption, style);
-    printed_ = ::testing::internal::GetCapturedStdout();
-    unread_.clear();
+    const int in = open(dir_.HostPath(kind == Input::Directory ? "" : "stdin").c_str(), O_RDONLY);
+    const int out = open(dir_.HostPath("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(dir_.HostPath("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int master = -1;
+    std::string slave;
+    if (tty == Tty::Pseudo) {
+      master = posix_openpt(O_RDWR | O_NOCTTY);
+      EXPECT_GE(master, 0);
+      EXPECT_EQ(grantpt(master), 0);
+      EXPECT_EQ(unlockpt(master), 0);
+      slave = ptsname(master);
+    }
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+      // A new session has no controlling terminal until it opens one. A
+      // child that waits for input that never comes is ended.
+      setsid();
+      alarm(60);
+      if (!slave.empty()) close(open(slave.c_str(), O_RDWR));
+      dup2(in, STDIN_FILENO);
+      if (kind == Input::Closed) close(STDIN_FILENO);
+      dup2(out, STDOUT_FILENO);
+      dup2(err, STDERR_FILENO);
+      if (yesOption) platform::AnswerQuestionsYes();
+      const int result = MessageBoxA(nullptr, text, caption, style);
+      std::fflush(stdout);
+      _exit(result);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    shown.result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    close(out);
+    close(err);
+    shown.out = ReadHostFile(dir_.HostPath("stdout"));
+    shown.err = ReadHostFile(dir_.HostPath("stderr"));
     char c;
-    while (read(STDIN_FILENO, &c, 1) == 1) unread_.push_back(c);
-    dup2(saved, STDIN_FILENO);
-    close(saved);
-    return result;
+    while (kind == Input::File && read(in, &c, 1) == 1) shown.unread.push_back(c);
+    close(in);
+    if (master >= 0) {
+      // The terminal writes "\r\n" for each "\n"; what is left once the
+      // child has gone is read until the terminal reports its end.
+      fcntl(master, F_SETFL, O_NONBLOCK);
+      while (read(master, &c, 1) == 1) {
+        if (c != '\r') shown.tty.push_back(c);
+      }
+      close(master);
+    }
+    return shown;
   }
 
   ScratchDir dir_{'T'};
-  std::string printed_;
-  std::string unread_;
 };
 
 TEST_F(DialogsTest, QuestionsReadOneAnswerLine) {
@@ -42,53 +95,106 @@ TEST_F(DialogsTest, QuestionsReadOneAnswerLine) {
     std::string input;
     int result;
     const char* unread;
+    int asked;               // how often "(y/n)? " was asked
+    const char* after = "";  // said after the last time: the input ended, or no answer
   };
   const Case cases[] = {
-      {"y", MB_YESNO, "y\nnext\n", IDYES, "next\n"},
-      {"Y", MB_YESNO | MB_ICONQUESTION, "Y\n", IDYES, ""},
-      {"yes with CR", MB_YESNO, "yes\r\n", IDYES, ""},
-      {"YES with blanks", MB_YESNO, " \tYES \n", IDYES, ""},
-      {"はい", MB_YESNO, "はい\n", IDYES, ""},
-      {"n", MB_YESNO, "n\n", IDNO, ""},
-      {"No", MB_YESNO, "No\ny\n", IDNO, "y\n"},
-      {"いいえ", MB_YESNO, "いいえ\n", IDNO, ""},
-      {"asked again", MB_YESNO, "yeah\n\ny\nnext\n", IDYES, "next\n"},
-      {"three unclear answers are No", MB_YESNO, "maybe\nyeah\n y y\ny\n", IDNO, "y\n"},
-      {"end of input", MB_YESNO, "", IDNO, ""},
-      {"end of input after an unclear one", MB_YESNO, "yep\n", IDNO, ""},
-      {"last line without newline", MB_YESNO, "y", IDYES, ""},
-      {"a long line is read whole", MB_YESNO, std::string(1 << 20, 'y') + "\nn\nx\n", IDNO, "x\n"},
-      {"ok box reads nothing", MB_OK, "y\n", IDOK, "y\n"},
-      {"error box reads nothing", MB_OK | MB_ICONERROR, "", IDOK, ""},
-      {"ok/cancel confirmed", MB_OKCANCEL, "y\n", IDOK, ""},
-      {"ok/cancel cancelled", MB_OKCANCEL, "no\n", IDCANCEL, ""},
+      {"y", MB_YESNO, "y\nnext\n", IDYES, "next\n", 1},
+      {"Y", MB_YESNO | MB_ICONQUESTION, "Y\n", IDYES, "", 1},
+      {"yes with CR", MB_YESNO, "yes\r\n", IDYES, "", 1},
+      {"YES with blanks", MB_YESNO, " \tYES \n", IDYES, "", 1},
+      {"はい", MB_YESNO, "はい\n", IDYES, "", 1},
+      {"n", MB_YESNO, "n\n", IDNO, "", 1},
+      {"No", MB_YESNO, "No\ny\n", IDNO, "y\n", 1},
+      {"いいえ", MB_YESNO, "いいえ\n", IDNO, "", 1},
+      {"asked again", MB_YESNO, "yeah\n\ny\nnext\n", IDYES, "next\n", 3},
+      {"three unclear answers are No", MB_YESNO, "maybe\nyeah\n y y\ny\n", IDNO, "y\n", 3,
+       "Please answer y (yes) or n (no).\n"},
+      {"end of input", MB_YESNO, "", IDNO, "", 1, "\n"},
+      {"end of input after an unclear one", MB_YESNO, "yep\n", IDNO, "", 2, "\n"},
+      {"last line without newline", MB_YESNO, "y", IDYES, "", 1},
+      {"a long line is read whole", MB_YESNO, std::string(1 << 20, 'y') + "\nn\nx\n", IDNO, "x\n",
+       2},
+      {"ok box reads nothing", MB_OK, "y\n", IDOK, "y\n", 0},
+      {"error box reads nothing", MB_OK | MB_ICONERROR, "", IDOK, "", 0},
+      {"ok/cancel confirmed", MB_OKCANCEL, "y\n", IDOK, "", 1},
+      {"ok/cancel cancelled", MB_OKCANCEL, "no\n", IDCANCEL, "", 1},
       // Only the answers listed: ok and cancel are asked again.
-      {"ok and cancel are no answer", MB_YESNO, "ok\ncancel\ny\n", IDYES, ""},
-      {"ok on an ok/cancel box is no answer", MB_OKCANCEL, "OK\nn\n", IDCANCEL, ""},
-      {"cancel on an ok/cancel box is no answer", MB_OKCANCEL, "cancel\nyes\n", IDOK, ""},
+      {"ok and cancel are no answer", MB_YESNO, "ok\ncancel\ny\n", IDYES, "", 3},
+      {"ok on an ok/cancel box is no answer", MB_OKCANCEL, "OK\nn\n", IDCANCEL, "", 2},
+      {"cancel on an ok/cancel box is no answer", MB_OKCANCEL, "cancel\nyes\n", IDOK, "", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(Show("Question?", "Title", c.style, c.input), c.result);
-    EXPECT_EQ(unread_, c.unread);
-    const bool asks = (c.style & 0xF) != MB_OK;
-    EXPECT_EQ(printed_.find("(") != std::string::npos, asks) << printed_;
+    const Shown shown = Show("Question?", "Title", c.style, c.input);
+    EXPECT_EQ(shown.result, c.result);
+    EXPECT_EQ(shown.unread, c.unread);
+    // Asked on standard error (no terminal here), the record on standard
+    // output: the box, then the answer taken.
+    std::string asked;
+    for (int n = 0; n < c.asked; ++n) {
+      asked += n ? "Please answer y (yes) or n (no).\n(y/n)? " : "Title\nQuestion?\n(y/n)? ";
+    }
+    const bool yes = c.result == IDYES || c.result == IDOK;
+    EXPECT_EQ(shown.err, asked + c.after);
+    char style[16];
+    std::snprintf(style, sizeof style, "%x", c.style);
+    const std::string box =
+        std::string("[MessageBox] caption=Title style=0x") + style + "\nQuestion?\n[/MessageBox]\n";
+    EXPECT_EQ(shown.out, box + (c.asked ? (yes ? "(y/n)? y\n" : "(y/n)? n\n") : ""));
   }
 }
 
 TEST_F(DialogsTest, PrintsCaptionStyleAndTextInUtf8) {
   // "更新" and "完了しました" in code page 932.
-  EXPECT_EQ(Show("\x8A\xAE\x97\xB9\x82\xB5\x82\xDC\x82\xB5\x82\xBD", "\x8D\x58\x90\x56",
-                 MB_OK | MB_ICONINFORMATION, ""),
-            IDOK);
-  EXPECT_EQ(printed_, "[MessageBox] caption=更新 style=0x40\n完了しました\n[/MessageBox]\n");
+  Shown shown = Show("\x8A\xAE\x97\xB9\x82\xB5\x82\xDC\x82\xB5\x82\xBD", "\x8D\x58\x90\x56",
+                     MB_OK | MB_ICONINFORMATION, "");
+  EXPECT_EQ(shown.result, IDOK);
+  EXPECT_EQ(shown.out, "[MessageBox] caption=更新 style=0x40\n完了しました\n[/MessageBox]\n");
+  EXPECT_EQ(shown.err, "");
 
-  EXPECT_EQ(Show("line 1\nline 2", nullptr, MB_YESNO | MB_ICONWARNING, "n\n"), IDNO);
-  EXPECT_EQ(printed_,
-            "[MessageBox] caption=Error style=0x34\nline 1\nline 2\n[/MessageBox]\n(y/n)? ");
+  shown = Show("line 1\nline 2", nullptr, MB_YESNO | MB_ICONWARNING, "n\n");
+  EXPECT_EQ(shown.result, IDNO);
+  EXPECT_EQ(shown.out,
+            "[MessageBox] caption=Error style=0x34\nline 1\nline 2\n[/MessageBox]\n(y/n)? n\n");
+  EXPECT_EQ(shown.err, "Error\nline 1\nline 2\n(y/n)? ");
 
-  EXPECT_EQ(Show("bad \xFD byte", "t", MB_OK, ""), IDOK);
-  EXPECT_EQ(printed_, "[MessageBox] caption=t style=0x0\nbad ? byte\n[/MessageBox]\n");
+  shown = Show("bad \xFD byte", "t", MB_OK, "");
+  EXPECT_EQ(shown.out, "[MessageBox] caption=t style=0x0\nbad ? byte\n[/MessageBox]\n");
+}
+
+// With a controlling terminal the question goes there, not into standard
+// output or error; with -y nothing is asked anywhere. Where nothing can be
+// read the answer is No.
+TEST_F(DialogsTest, AsksOnTheControllingTerminal) {
+  const std::string box = "[MessageBox] caption=T style=0x4\nGo?\n[/MessageBox]\n";
+  struct Case {
+    const char* label;
+    Tty tty;
+    Input input;
+    bool yesOption;
+    int result;
+    const char* tty_said;
+    const char* err;
+    const char* record;
+  };
+  const Case cases[] = {
+      {"terminal", Tty::Pseudo, Input::File, false, IDYES, "T\nGo?\n(y/n)? ", "", "(y/n)? y\n"},
+      {"no terminal", Tty::None, Input::File, false, IDYES, "", "T\nGo?\n(y/n)? ", "(y/n)? y\n"},
+      {"-y", Tty::Pseudo, Input::File, true, IDYES, "", "", "(y/n)? y\n"},
+      {"input a directory", Tty::Pseudo, Input::Directory, false, IDNO, "T\nGo?\n(y/n)? \n", "",
+       "(y/n)? n\n"},
+      {"input closed", Tty::Pseudo, Input::Closed, false, IDNO, "T\nGo?\n(y/n)? \n", "",
+       "(y/n)? n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Shown shown = Show("Go?", "T", MB_YESNO, "y\n", c.tty, c.input, c.yesOption);
+    EXPECT_EQ(shown.result, c.result);
+    EXPECT_EQ(shown.tty, c.tty_said);
+    EXPECT_EQ(shown.err, c.err);
+    EXPECT_EQ(shown.out, box + c.record);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "linux_program/configuration.h"
+#include "linux_program/registry_source.h"
 #include "tests/support/layer_test.h"
 
 namespace platform_test {
@@ -414,6 +415,72 @@ TEST_F(RegistryTest, AfterTheStartUpCheckEveryOpenSeesWhatItRead) {
   EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Empty", 0, KEY_READ, &key),
             ERROR_SUCCESS);
   EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+}
+
+// The program reads its own key alone: of the file only that key is kept,
+// with its values, and the keys above it; a key below it shows only that it
+// exists. A key not kept still has its values read, as they may take lines.
+TEST_F(RegistryTest, ReadingOnlyTheProgramsKey) {
+  struct KeepOnlyGame {
+    KeepOnlyGame() { linux_program::ReadOnlyKeys({"Software\\Plovik\\Game"}); }
+    ~KeepOnlyGame() { linux_program::ReadOnlyKeys({}); }
+  } keepOnlyGame;
+  const std::string wine =
+      "WINE REGISTRY Version 2\n[Software\\\\Plovik\\\\Other] 1\n\"Dll\"=\"other.dll\"\n"
+      "[software\\\\plovik\\\\GAME] 1\n\"Dll\"=\"plovik.dll\"\n"
+      "[Software\\\\Plovik\\\\Game\\\\Sub] 1\n\"Dll\"=\"sub.dll\"\n";
+  const std::string game = "[HKEY_CURRENT_USER\\Software\\Plovik\\Game]\r\n";
+  struct Case {
+    const char* label;
+    std::string bytes;
+    const char* path;
+    LSTATUS status;
+    const char* dll;  // null: no such value
+  };
+  const Case cases[] = {
+      {"export: the key", kExport, "Software\\Plovik\\Game", ERROR_SUCCESS, "plovik.dll"},
+      {"export: above it", kExport, "Software\\Plovik", ERROR_SUCCESS, nullptr},
+      {"export: beside it", kExport, "Software\\Plovik\\Empty", ERROR_FILE_NOT_FOUND, nullptr},
+      {"export: elsewhere", kExport, "Software\\" SOFT_CP932, ERROR_FILE_NOT_FOUND, nullptr},
+      {"export: removed above it", kExport + std::string("[-HKEY_CURRENT_USER\\Software]\r\n"),
+       "Software\\Plovik\\Game", ERROR_FILE_NOT_FOUND, nullptr},
+      {"export: only a key below it",
+       "REGEDIT4\r\n" + game.substr(0, game.size() - 3) + "\\Sub]\r\n\"Dll\"=\"sub.dll\"\r\n",
+       "Software\\Plovik\\Game", ERROR_SUCCESS, nullptr},
+      {"export: a key below it", "REGEDIT4\r\n" + game.substr(0, game.size() - 3) + "\\Sub]\r\n",
+       "Software\\Plovik\\Game\\Sub", ERROR_FILE_NOT_FOUND, nullptr},
+      // U+010A is the bytes 0A 01, U+0A0A 0A 0A: no end of line in UTF-16.
+      {"UTF-16 export: units holding the byte 0A",
+       "\xFF\xFE" + Utf8ToUtf16Le("Windows Registry Editor Version 5.00\r\n" + game +
+                                  "\"Dll\"=\"plovik\xC4\x8A\xE0\xA8\x8A.dll\"\r\n"),
+       "Software\\Plovik\\Game", ERROR_SUCCESS, "plovik??.dll"},
+      {"export: a value of a key not kept takes the next line",
+       "REGEDIT4\r\n[HKEY_CURRENT_USER\\Other]\r\n\"Blob\"=hex:01,\\\r\n" + game +
+           "\"Dll\"=\"plovik.dll\"\r\n",
+       "Software\\Plovik\\Game", ERROR_FILE_NOT_FOUND, nullptr},
+      {"Wine: the key, in another letter case", wine, "Software\\Plovik\\Game", ERROR_SUCCESS,
+       "plovik.dll"},
+      {"Wine: a key below it", wine, "Software\\Plovik\\Game\\Sub", ERROR_FILE_NOT_FOUND, nullptr},
+      {"Wine: beside it", wine, "Software\\Plovik\\Other", ERROR_FILE_NOT_FOUND, nullptr},
+      {"Wine: a value of a key not kept takes the next line",
+       "WINE REGISTRY Version 2\n[Other] 1\n\"Blob\"=hex:01,\\\n"
+       "[Software\\\\Plovik\\\\Game] 1\n\"Dll\"=\"plovik.dll\"\n",
+       "Software\\Plovik\\Game", ERROR_FILE_NOT_FOUND, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    UseFile(c.bytes);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, c.path, 0, KEY_READ, &key), c.status);
+    if (c.status != ERROR_SUCCESS) continue;
+    char buffer[32] = {};
+    DWORD size = sizeof buffer;
+    EXPECT_EQ(
+        RegQueryValueExA(key, "Dll", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
+        c.dll ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+    if (c.dll) EXPECT_STREQ(buffer, c.dll);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  }
 }
 
 TEST_F(RegistryTest, KeysOpenRelativeToOpenKeysAndCloseOnce) {

@@ -2,6 +2,7 @@
 // argument and the order that the design fixes, recorded through the seam
 // natively and under Wine. Where the platform shows the effect (sharing,
 // which file time moved, the retries' waits), that is checked too.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -252,18 +253,19 @@ TEST_F(CallTableTest, SetTimeMovesTheLastWriteTimeOnly) {
 }
 
 // Delete of a file that another handle holds without sharing deletion
-// gives up after 50 attempts and their 10 ms waits: about half a second.
+// gives up after 50 attempts and their 10 ms waits: at least half a second
+// (how much more is the machine's business).
 TEST_F(CallTableTest, DeleteOfALockedFileWaitsHalfASecond) {
   HANDLE lock = CreateFileA(dir.PathOf("t.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, lock);
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_FALSE(file->Delete());
+  const Calls calls = Record([&] { EXPECT_FALSE(file->Delete()); });
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - started);
   CloseHandle(lock);
+  EXPECT_EQ(50, std::count(calls.begin(), calls.end(), "Sleep(0xA)"));
   EXPECT_GE(took.count(), 490);
-  EXPECT_LT(took.count(), 10000);
   EXPECT_TRUE(dir.Exists("t.bin"));
 }
 

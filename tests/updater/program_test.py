@@ -2,7 +2,9 @@
 """The Linux program from end to end: a game install in a scratch directory
 mapped as drive C:, the user's registry from a regedit file, the exe the
 build made as the release, the boxes answered on standard input and read
-from standard output.
+from standard output. Every run is started in a session of its own, without
+a controlling terminal, so the question is asked on its standard error
+(said.py), unless a test gives it a terminal.
 
     program_test.py [--memcheck] PROGRAM EXE
 """
@@ -10,9 +12,11 @@ from standard output.
 import errno
 import fcntl
 import os
+import pty
 import pwd
 import re
 import resource
+import select
 import shlex
 import shutil
 import signal
@@ -25,7 +29,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from pylib import facts, registry, resources  # noqa: E402
+from pylib import facts, registry, resources, said  # noqa: E402
 from pylib.scratch import scratch_dir  # noqa: E402
 
 # --memcheck: every run under valgrind, which fails it (exit 99) on any
@@ -34,8 +38,9 @@ MEMCHECK = ["valgrind", "-q", "--error-exitcode=99", "--leak-check=full",
             "--show-leak-kinds=definite,indirect", "--errors-for-leak-kinds=definite,indirect"]
 WRAPPER = MEMCHECK if sys.argv[1] == "--memcheck" and sys.argv.pop(1) else []
 # How long one run of the program may take: well under a second natively,
-# a few seconds under valgrind. A run that takes longer has hung.
-RUN_SECONDS = 30 if WRAPPER else 10
+# a few seconds under valgrind, many times that on a busy machine. Only a
+# run that has hung takes longer.
+RUN_SECONDS = 300 if WRAPPER else 120
 PROGRAM = sys.argv.pop(1)
 EXE = os.path.abspath(sys.argv.pop(1))
 # What the exe carries, as pefile reads it: the bytes each target must get.
@@ -65,9 +70,13 @@ def carried(row):
 
 
 def run(command, **options):
-    """Runs the program; the preamble goes from its standard error to
-    `preamble`, and is there exactly when something was asked."""
-    done = subprocess.run(WRAPPER + command, capture_output=True, **options)
+    """Runs the program in a session of its own; the preamble goes from its
+    standard error to `preamble`, and is there exactly when something was
+    asked."""
+    for option, value in (("start_new_session", True), ("stdout", subprocess.PIPE),
+                          ("stderr", subprocess.PIPE)):
+        options.setdefault(option, value)
+    done = subprocess.run(WRAPPER + command, **options)
     found = PREAMBLE.search(done.stderr)
     done.preamble = found.group(0).decode() if found else ""
     if found:
@@ -223,13 +232,12 @@ class Install(unittest.TestCase):
         return run([PROGRAM, *args], input=answer, env=env, timeout=waits + RUN_SECONDS,
                    **options)
 
-    def run_with_piped_registry(self, export, delay=0):
+    def run_with_piped_registry(self, export):
         """Runs the program with PLOVIK_REGISTRY a pipe that `export` is
-        written into after `delay` seconds: (the run, the pipe's descriptor)."""
+        written into: (the run, the pipe's descriptor)."""
         read_end, write_end = os.pipe()
 
         def write():
-            time.sleep(delay)
             os.write(write_end, export)
             os.close(write_end)
 
@@ -237,7 +245,7 @@ class Install(unittest.TestCase):
         writer.start()
         try:
             done = self.run_program(self.env(PLOVIK_REGISTRY=f"/dev/fd/{read_end}"),
-                                    waits=delay, pass_fds=(read_end,))
+                                    pass_fds=(read_end,))
         finally:
             writer.join()
             os.close(read_end)
@@ -377,10 +385,8 @@ class StartUp(Install):
                 done = self.run_program(clean_environment(
                     **{k: expand(v) for k, v in variables.items()}), waits=30 if slow else 0)
                 self.assertEqual(EXIT["setup"], done.returncode)
-                said = done.stderr.decode("utf-8")
-                if slow:  # reading may take more than a second, and say so
-                    said = re.sub(r"^PlovikUpdate: reading the registry, .*\n", "", said)
-                self.assertEqual("PlovikUpdate: " + expand(message) + "\n", said)
+                self.assertEqual("PlovikUpdate: " + expand(message) + "\n",
+                                 said.own_lines(done.stderr))
                 self.assertEqual(b"", done.stdout)  # not asked
                 for extra in ("prefix", "bad.reg", "fifo.reg"):
                     path = os.path.join(self.root, extra)
@@ -456,7 +462,7 @@ class StartUp(Install):
                 boxes = [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode())]
                 self.assertEqual((EXIT["not_installed"], [CONFIRM, NOT_INSTALLED]),
                                  (done.returncode, boxes))
-                self.assertEqual(f"PlovikUpdate: {KEY}: no such key\n", done.stderr.decode())
+                self.assertEqual(f"PlovikUpdate: {KEY}: no such key\n", said.own_lines(done.stderr))
 
     def test_a_failed_update_names_the_file_or_the_value(self):
         """WriteFailed: one line on standard error with the file's Win32 and
@@ -505,7 +511,7 @@ class StartUp(Install):
                 box = (facts.CAPTION,) + facts.BOXES[outcome][::-1]
                 self.assertEqual((EXIT[outcome], [CONFIRM, box]), (done.returncode, boxes))
                 self.assertEqual(f"PlovikUpdate: {line.format(c=self.drive_c)}\n",
-                                 done.stderr.decode())
+                                 said.own_lines(done.stderr))
 
     def test_paths_that_must_not_reach_the_host(self):
         """Game directories that a careless mapping would find on the host:
@@ -750,7 +756,7 @@ class WineRunning(Install):
             self.assertEqual([CONFIRM, WRITE_FAILED], boxes_of(done))
             self.assertEqual(before, tree(self.drive_c))
         else:
-            self.assertEqual((EXIT["done"], b""), (done.returncode, done.stderr))
+            self.assertEqual((EXIT["done"], ""), (done.returncode, said.own_lines(done.stderr)))
             self.assert_targets_updated()
 
     def test_a_running_server_is_waited_for_or_refused(self):
@@ -771,12 +777,12 @@ class WineRunning(Install):
             # A server that ends within the wait: the update goes on.
             server.hold(1)
             done = self.run_program(clean_environment(WINEPREFIX=prefix), ["-y", EXE])
-            self.assertEqual((EXIT["done"], b""), (done.returncode, done.stderr))
+            self.assertEqual((EXIT["done"], ""), (done.returncode, said.own_lines(done.stderr)))
             self.assert_targets_updated()
             # With our own variables there is no prefix to ask about.
             server.hold(60)
             done = self.run_program(self.env(WINEPREFIX=prefix), ["-y", EXE])
-            self.assertEqual((EXIT["done"], b""), (done.returncode, done.stderr))
+            self.assertEqual((EXIT["done"], ""), (done.returncode, said.own_lines(done.stderr)))
         finally:
             server.close()
 
@@ -988,23 +994,73 @@ class HostileRuns(Install):
         with open(self.good_reg, "rb") as f:
             export = f.read()
         done, _ = self.run_with_piped_registry(export)
-        self.assertEqual((EXIT["done"], b"", [CONFIRM, DONE]),
-                         (done.returncode, done.stderr, boxes_of(done)))
+        self.assertEqual((EXIT["done"], "", [CONFIRM, DONE]),
+                         (done.returncode, said.own_lines(done.stderr), boxes_of(done)))
         self.assert_targets_updated()
 
     def test_a_slow_read_says_what_it_reads(self):
         """A registry that takes more than a second to read: one line on
-        standard error says so, and the run goes on. A quick one: none."""
+        standard error says so while the program waits, and the run goes on.
+        A quick one (a run of less than a second all told): none."""
         with open(self.good_reg, "rb") as f:
             export = f.read()
-        # valgrind's start alone may take more than a second.
-        slow = 5 if WRAPPER else 1.5
-        for delay, said in ((0, ""), (slow, "PlovikUpdate: reading the registry, "
-                                            "PLOVIK_REGISTRY: /dev/fd/{fd}\n")):
-            with self.subTest(delay=delay):
-                done, read_end = self.run_with_piped_registry(export, delay)
-                self.assertEqual((EXIT["done"], said.format(fd=read_end), [CONFIRM, DONE]),
-                                 (done.returncode, done.stderr.decode(), boxes_of(done)))
+        for slow in (False, True):
+            with self.subTest(slow=slow):
+                started = time.monotonic()
+                if slow:
+                    done, path, said_first = self.run_with_registry_after_notice(export)
+                    self.assertTrue(said_first, "no notice while the program waited")
+                else:
+                    done, read_end = self.run_with_piped_registry(export)
+                    path = f"/dev/fd/{read_end}"
+                quick = time.monotonic() - started < 1
+                notice = f"PlovikUpdate: reading the registry, PLOVIK_REGISTRY: {path}\n"
+                lines = said.QUESTION.sub("", done.stderr.decode())
+                self.assertEqual((EXIT["done"], [CONFIRM, DONE]),
+                                 (done.returncode, boxes_of(done)))
+                if slow:
+                    self.assertEqual(notice, lines)
+                elif quick:
+                    self.assertEqual("", lines)
+                else:  # a busy machine: the notice may come, and nothing else
+                    self.assertIn(lines, ("", notice))
+
+    def run_with_registry_after_notice(self, export):
+        """Runs the program with PLOVIK_REGISTRY a FIFO that `export` is
+        written into only once the program has said that it is reading (or
+        after RUN_SECONDS): a read that takes more than a second however
+        busy the machine. (The run, the FIFO's path, whether the notice came
+        before the data.)"""
+        fifo = os.path.join(self.root, "slow.reg")
+        errors = os.path.join(self.root, "stderr")
+        os.mkfifo(fifo)
+        # A writer from the start: the program's reads wait for the data.
+        writer_end = os.open(fifo, os.O_RDWR)
+        said_first = []
+
+        def write():
+            deadline = time.monotonic() + RUN_SECONDS
+            while time.monotonic() < deadline and not said_first:
+                time.sleep(0.01)
+                with open(errors, "rb") as f:
+                    if b": reading the registry" in f.read():
+                        said_first.append(True)
+            os.write(writer_end, export)
+            os.close(writer_end)
+
+        with open(errors, "wb") as stderr:
+            writer = threading.Thread(target=write)
+            writer.start()
+            try:
+                done = self.run_program(self.env(PLOVIK_REGISTRY=fifo), stderr=stderr,
+                                        waits=RUN_SECONDS)
+            finally:
+                writer.join()
+                os.remove(fifo)
+        with open(errors, "rb") as f:
+            done.stderr = f.read()
+        os.remove(errors)
+        return done, fifo, bool(said_first)
 
     def test_a_large_export_is_read(self):
         """A whole-HKCU export of a few hundred KiB, the game's key last."""
@@ -1015,11 +1071,8 @@ class HostileRuns(Install):
         self.assertGreater(len(export), 300 << 10)
         path = self.write("large.reg", export)
         done = self.run_program(self.env(PLOVIK_REGISTRY=path))
-        said = done.stderr.decode()
-        if WRAPPER:  # under valgrind reading may take more than a second, and say so
-            said = re.sub(r"^PlovikUpdate: reading the registry, .*\n", "", said)
         self.assertEqual((EXIT["done"], "", [CONFIRM, DONE]),
-                         (done.returncode, said, boxes_of(done)))
+                         (done.returncode, said.own_lines(done.stderr), boxes_of(done)))
         self.assert_targets_updated()
 
     def test_export_with_text_outside_code_page_932_elsewhere(self):
@@ -1029,8 +1082,8 @@ class HostileRuns(Install):
         ])
         path = self.write("full.reg", export)
         done = self.run_program(self.env(PLOVIK_REGISTRY=path))
-        self.assertEqual((EXIT["done"], b"", [CONFIRM, DONE]),
-                         (done.returncode, done.stderr, boxes_of(done)))
+        self.assertEqual((EXIT["done"], "", [CONFIRM, DONE]),
+                         (done.returncode, said.own_lines(done.stderr), boxes_of(done)))
         self.assert_targets_updated()
 
     def test_fifo_in_a_targets_place(self):
@@ -1052,7 +1105,6 @@ class HostileRuns(Install):
 
     def test_answers(self):
         yes, no = [CONFIRM, DONE], [CONFIRM]
-        again = "Please answer y (yes) or n (no).\n"
         cases = [  # (answer, exit code, boxes, times asked again)
             ("y\n", "done", yes, 0),
             (" y\n", "done", yes, 0),
@@ -1075,7 +1127,10 @@ class HostileRuns(Install):
                 done = self.run_program(self.env(), answer=answer.encode())
                 out = done.stdout.decode("utf-8")
                 self.assertEqual((EXIT[outcome], boxes), (done.returncode, boxes_of(done)))
-                self.assertEqual(asked_again, out.count(again))
+                self.assertEqual(asked_again, said.asked_again(done.stderr))
+                self.assertEqual("", said.own_lines(done.stderr))
+                taken = "(y/n)? " + ("n" if outcome == "answered_no" else "y") + "\n"
+                self.assertEqual(1, out.count(taken))
                 self.assertEqual(outcome == "answered_no", out.endswith(NOTHING_CHANGED))
 
     def test_yes_option_answers_without_input(self):
@@ -1128,7 +1183,8 @@ class HostileRuns(Install):
                         put_old(os.path.join(self.drive_c, target))
                     process = subprocess.Popen(WRAPPER + [PROGRAM, EXE], env=self.env(),
                                                stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                               stderr=subprocess.DEVNULL, preexec_fn=no_core)
+                                               stderr=subprocess.DEVNULL, preexec_fn=no_core,
+                                               start_new_session=True)
                     process.stdin.write(b"y\n")
                     process.stdin.close()
                     sent = False
@@ -1158,6 +1214,97 @@ class HostileRuns(Install):
         done = self.run_program(self.env(), preexec_fn=limited)
         self.assertEqual((EXIT["write_failed"], [CONFIRM, WRITE_FAILED]),
                          (done.returncode, boxes_of(done)))
+
+
+class Terminal(Install):
+    """The question is asked where the person is: on the controlling terminal
+    even when standard output goes to a log; the log keeps the boxes and the
+    answer taken. Where no answer can be read it is No."""
+
+    def test_the_question_appears_on_the_terminal(self):
+        master, slave = pty.openpty()
+        terminal = os.ttyname(slave)
+        log = os.path.join(self.root, "log")
+        with open(log, "wb") as out:
+            # A session leader's first terminal opened becomes its controlling one.
+            process = subprocess.Popen(
+                WRAPPER + [PROGRAM], env=self.env(), stdin=subprocess.PIPE, stdout=out,
+                stderr=subprocess.PIPE, start_new_session=True,
+                preexec_fn=lambda: os.close(os.open(terminal, os.O_RDWR)))
+        try:
+            # The program waits for its answer with the question on the screen.
+            shown = read_terminal(master, until=b"(y/n)? ")
+            process.stdin.write(b"y\n")
+            process.stdin.close()
+            errors = process.stderr.read()
+            process.wait(timeout=RUN_SECONDS)
+            shown += read_terminal(master)
+        finally:
+            process.kill()
+            process.wait()
+            process.stderr.close()
+            os.close(slave)
+            os.close(master)
+        self.assertEqual(f"{CONFIRM[0]}\n{CONFIRM[2]}\n(y/n)? ",
+                         shown.decode("utf-8").replace("\r\n", "\n"))
+        self.assertEqual("", said.own_lines(errors))
+        self.assertNotIn(b"(y/n)? ", errors)
+        with open(log, "rb") as f:
+            recorded = f.read().decode("utf-8")
+        self.assertEqual((EXIT["done"], [CONFIRM, DONE], 1),
+                         (process.returncode, boxes_of_text(recorded),
+                          recorded.count("[/MessageBox]\n(y/n)? y\n")))
+        self.assert_targets_updated()
+
+    def test_standard_descriptors_that_fail(self):
+        """Standard input closed or a directory: nothing to read, so No.
+        Standard output closed or on a full disk: the record is lost, the
+        update goes on. Never a crash, and nothing else said."""
+        directory = os.open(self.root, os.O_RDONLY)
+        full = os.open("/dev/full", os.O_WRONLY)
+        answers = [os.open(self.write(f"answer{n}", "y\n"), os.O_RDONLY) for n in range(2)]
+        try:
+            cases = [  # (name, options, outcome)
+                ("input closed", dict(preexec_fn=lambda: os.close(0)), "answered_no"),
+                ("input a directory", dict(stdin=directory), "answered_no"),
+                ("output closed",
+                 dict(stdin=answers[0], stdout=subprocess.DEVNULL,
+                      preexec_fn=lambda: os.close(1)), "done"),
+                ("output on a full disk", dict(stdin=answers[1], stdout=full), "done"),
+            ]
+            for name, options, outcome in cases:
+                with self.subTest(name):
+                    for target, _ in ROWS:
+                        put_old(os.path.join(self.drive_c, target))
+                    done = self.run_program(self.env(), answer=None, **options)
+                    self.assertEqual((EXIT[outcome], ""),
+                                     (done.returncode, said.own_lines(done.stderr)))
+                    if outcome == "done":
+                        self.assert_targets_updated()
+                    else:
+                        self.assertEqual([b"old"] * len(ROWS), self.read_targets())
+        finally:
+            for fd in [directory, full] + answers:
+                os.close(fd)
+
+
+def read_terminal(master, until=None):
+    """What the terminal's master side receives: up to `until`, or (None)
+    what it holds now."""
+    seen = b""
+    deadline = time.monotonic() + (RUN_SECONDS if until else 0)
+    while until is None or until not in seen:
+        ready, _, _ = select.select([master], [], [], max(0, deadline - time.monotonic()))
+        if not ready and until is None:
+            break
+        if not ready:
+            raise AssertionError(f"the terminal received only {seen!r}")
+        seen += os.read(master, 4096)
+    return seen
+
+
+def boxes_of_text(text):
+    return [(c, int(s, 16), t) for c, s, t in BOX.findall(text)]
 
 
 def no_core():

@@ -108,12 +108,59 @@ RegistryValue* FindOrAddValue(RegistryKey* key, const std::string& name);
 const RegistryValue* FindValue(const RegistryKey& key, const std::string& name);
 void RemoveValue(RegistryKey* key, const std::string& name);
 
+// Told now and then, between lines, that a reader is still at work: a
+// file of 64 MiB takes a while.
+class Progress {
+ public:
+  virtual void StillReading() = 0;
+
+ protected:
+  ~Progress() = default;
+};
+
+// What a reader keeps. With `keys`, only the keys at those paths, with
+// their values; a key below one of them only makes that one exist (as
+// creating a subkey creates its parents). Null: every key with its values.
+struct ReadScope {
+  const std::vector<std::string>* keys = nullptr;
+  Progress* progress = nullptr;
+};
+
+// The path a reader files the key at `path` under: `path` itself, or the
+// kept key it lies below (`*values` false: its values are not kept); null
+// when the key is not kept at all.
+const std::string* KeptKey(const ReadScope& scope, const std::string& path, bool* values);
+
+// The lines of a text, split at '\n', one at a time: reading holds no more
+// than the line at hand. Of text in bytes, each line comes without a
+// closing '\r'; of UTF-16LE text (`utf16`), split at the unit '\n', as it
+// stands.
+class LineReader {
+ public:
+  LineReader(const std::string& text, size_t from, Progress* progress, bool utf16 = false)
+      : text_(text), from_(from), next_(from), progress_(progress), utf16_(utf16) {}
+  // The next line into `line`; false after the last (a text ending in
+  // '\n' ends in an empty line).
+  bool Next(std::string* line);
+  // The number of lines given so far: the last one's number, from 1.
+  size_t Count() const { return count_; }
+
+ private:
+  size_t LineEnd() const;
+
+  const std::string& text_;
+  const size_t from_;
+  size_t next_;  // where the next line starts; past the end when none is left
+  size_t count_ = 0;
+  size_t sinceTold_ = 0;  // bytes read since progress was last told
+  Progress* progress_;
+  const bool utf16_;
+};
+
 // What both readers share: whether data of `type` is text (converted to
-// the ANSI code page), a hex digit's value (-1 for none), and the lines of
-// `text`, split at '\n', each without a closing '\r'.
+// the ANSI code page) and a hex digit's value (-1 for none).
 bool IsStringType(DWORD type);
 int HexDigit(char c);
-std::vector<std::string> SplitLines(const std::string& text);
 
 }  // namespace internal
 }  // namespace platform
