@@ -36,7 +36,6 @@ Exits 0 when every case passed, 1 when one failed, 77 (skipped) when this
 host cannot run the holder under Wine, or only under emulation.
 """
 
-import fcntl
 import os
 import subprocess
 import sys
@@ -46,7 +45,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, HERE)
-from pylib import cases, facts, resources, said, xvfb  # noqa: E402
+from pylib import cases, facts, pipes, resources, said, xvfb  # noqa: E402
 from pylib.wine import Wine  # noqa: E402
 import run_e2e as e2e  # noqa: E402  (registry files, checks)
 
@@ -100,8 +99,7 @@ def syscall_of(pid):
 def run_stuck_in_writing(program, env, while_stuck):
     """Runs the program, answers Yes, and with its outcome box stuck in a
     full pipe calls while_stuck(); then lets it end: (exit status, stderr)."""
-    read_end, write_end = os.pipe()
-    fcntl.fcntl(write_end, 1031, 4096)  # F_SETPIPE_SZ: one page
+    read_end, write_end = pipes.one_page_pipe()
     run = subprocess.Popen(program, env=env, stdin=subprocess.PIPE, stdout=write_end,
                            stderr=subprocess.PIPE)
     try:
@@ -110,15 +108,8 @@ def run_stuck_in_writing(program, env, while_stuck):
             if time.monotonic() > deadline:
                 raise RuntimeError("the Linux program did not ask")
             time.sleep(0.05)
-        # Filled through a description of its own, so the program's stays blocking.
-        filler = os.open(f"/proc/self/fd/{write_end}", os.O_WRONLY | os.O_NONBLOCK)
-        for size in (512, 1):
-            try:
-                while True:
-                    os.write(filler, b"-" * size)
-            except BlockingIOError:
-                pass
-        os.close(filler)
+        # Room for the answer's record, not for the outcome box's.
+        pipes.leave_room(read_end, write_end)
         run.stdin.write(b"y\n")
         run.stdin.close()
         while syscall_of(run.pid) != ["1", "0x1"]:  # writing its outcome

@@ -8,6 +8,8 @@ import re
 from pylib import facts
 
 NOTICE = re.compile(r"^PlovikUpdate: reading the registry, .*\n", re.M)
+# What it tells before it asks: the exe it updates from, and the game.
+PREAMBLE = re.compile(r"^Release: .*\nGame: .*\n", re.M)
 # The confirmation's caption and text, then each "(y/n)? " with what may
 # follow it there: a request for a clear answer, or the end of the input.
 QUESTION = re.compile(re.escape(facts.CAPTION + "\n" + facts.BOXES["confirm"][0] + "\n") +
@@ -15,8 +17,10 @@ QUESTION = re.compile(re.escape(facts.CAPTION + "\n" + facts.BOXES["confirm"][0]
 
 
 def own_lines(stderr):
-    """stderr (bytes) without the notice and the question, as text."""
-    return QUESTION.sub("", NOTICE.sub("", stderr.decode("utf-8")), count=1)
+    """stderr (bytes) without the notice, the preamble and the question, as
+    text."""
+    text = PREAMBLE.sub("", NOTICE.sub("", stderr.decode("utf-8")), count=1)
+    return QUESTION.sub("", text, count=1)
 
 
 def asked_again(stderr):

@@ -29,7 +29,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from pylib import facts, registry, resources, said  # noqa: E402
+from pylib import facts, pipes, registry, resources, said  # noqa: E402
 from pylib.scratch import scratch_dir  # noqa: E402
 
 # --memcheck: every run under valgrind, which fails it (exit 99) on any
@@ -62,7 +62,7 @@ NOTHING_CHANGED = "Nothing was changed.\n"
 ROWS = [("Game/" + ("DLL/" if row["value"] else "") + row["file"], row) for row in facts.PAYLOADS]
 BOX = re.compile(r"\[MessageBox\] caption=(.*?) style=0x([0-9a-fA-F]+)\n(.*?)\n\[/MessageBox\]", re.S)
 # The lines on standard error before the question: the exe and the game.
-PREAMBLE = re.compile(rb"Release: .*\nGame: .*\n")
+PREAMBLE = re.compile(said.PREAMBLE.pattern.encode(), re.M)
 
 
 def carried(row):
@@ -77,11 +77,14 @@ def run(command, **options):
                           ("stderr", subprocess.PIPE)):
         options.setdefault(option, value)
     done = subprocess.run(WRAPPER + command, **options)
+    if done.stderr is None:  # the caller reads it itself
+        return done
     found = PREAMBLE.search(done.stderr)
     done.preamble = found.group(0).decode() if found else ""
     if found:
         done.stderr = done.stderr[:found.start()] + done.stderr[found.end():]
-    assert bool(found) == bool(BOX.search(done.stdout.decode("utf-8", "replace"))), done
+    if done.stdout is not None:
+        assert bool(found) == bool(BOX.search(done.stdout.decode("utf-8", "replace"))), done
     return done
 
 
@@ -404,7 +407,7 @@ class StartUp(Install):
         self.assertEqual((0, b""), (done.returncode, done.stderr))
         self.assertRegex(done.stdout.decode(), USAGE)
         os.symlink(EXE, os.path.join(self.root, "-y"))
-        for args in ([], ["-h"], ["-h", EXE], [EXE, EXE], [""], ["-y", EXE], ["--yes=1", EXE],
+        for args in ([], ["-h"], ["-h", EXE], [EXE, EXE], [""], ["-y"], ["--yes=1", EXE],
                      ["-Y", EXE], [EXE, "-x"], ["--", "-y", EXE], ["-yy", EXE]):
             with self.subTest(args=args):
                 done = self.run_program(env, args)
@@ -717,6 +720,7 @@ class WineRunning(Install):
 
     def run_answering_later(self, env, before_answer, **options):
         """Runs the program; once it has asked, calls before_answer() and answers y."""
+        options.setdefault("start_new_session", True)
         program = subprocess.Popen(WRAPPER + [PROGRAM, EXE], stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
                                    **options)
@@ -752,7 +756,7 @@ class WineRunning(Install):
                 server.close()
         if wine_looks:
             self.assertEqual((EXIT["wine_running"], self.expected_refusal(prefix)),
-                             (done.returncode, done.stderr.decode()))
+                             (done.returncode, said.own_lines(done.stderr)))
             self.assertEqual([CONFIRM, WRITE_FAILED], boxes_of(done))
             self.assertEqual(before, tree(self.drive_c))
         else:
@@ -770,7 +774,7 @@ class WineRunning(Install):
             done = self.run_program(clean_environment(WINEPREFIX=prefix + "/"), waits=8)
             waited = time.monotonic() - started
             self.assertEqual((EXIT["wine_running"], self.expected_refusal(prefix)),
-                             (done.returncode, done.stderr.decode()))
+                             (done.returncode, said.own_lines(done.stderr)))
             self.assertEqual(b"", done.stdout)  # nothing asked
             self.assertGreater(waited, 3)  # a lingering server is waited for
             self.assertEqual(before, tree(self.root))
@@ -945,8 +949,7 @@ class WineRunning(Install):
         roots = [f"/tmp/.wine-{os.getuid()}", named]
         self.server_roots_made(prefix, os.getuid())
         self.made.append(named)
-        read_end, write_end = os.pipe()
-        fcntl.fcntl(write_end, 1031, 4096)  # F_SETPIPE_SZ: one page
+        read_end, write_end = pipes.one_page_pipe()
         program = subprocess.Popen([PROGRAM, EXE], stdin=subprocess.PIPE, stdout=write_end,
                                    stderr=subprocess.PIPE, env=self.wine_env(prefix))
         try:
@@ -954,15 +957,8 @@ class WineRunning(Install):
             while syscall_of(program.pid) != ["0", "0x0"]:  # reading its answer
                 self.assertLess(time.monotonic(), deadline)
                 time.sleep(0.05)
-            # Filled through a description of its own, so the program's stays blocking.
-            filler = os.open(f"/proc/self/fd/{write_end}", os.O_WRONLY | os.O_NONBLOCK)
-            for size in (512, 1):  # to the last byte: the outcome box is short
-                try:
-                    while True:
-                        os.write(filler, b"-" * size)
-                except BlockingIOError:
-                    pass
-            os.close(filler)
+            # Room for the answer's record, not for the outcome box's.
+            pipes.leave_room(read_end, write_end)
             program.stdin.write(b"y\n")
             program.stdin.close()
             deadline = time.monotonic() + RUN_SECONDS
@@ -1058,7 +1054,7 @@ class HostileRuns(Install):
                 writer.join()
                 os.remove(fifo)
         with open(errors, "rb") as f:
-            done.stderr = f.read()
+            done.stderr = PREAMBLE.sub(b"", f.read(), count=1)
         os.remove(errors)
         return done, fifo, bool(said_first)
 
@@ -1228,7 +1224,7 @@ class Terminal(Install):
         with open(log, "wb") as out:
             # A session leader's first terminal opened becomes its controlling one.
             process = subprocess.Popen(
-                WRAPPER + [PROGRAM], env=self.env(), stdin=subprocess.PIPE, stdout=out,
+                WRAPPER + [PROGRAM, EXE], env=self.env(), stdin=subprocess.PIPE, stdout=out,
                 stderr=subprocess.PIPE, start_new_session=True,
                 preexec_fn=lambda: os.close(os.open(terminal, os.O_RDWR)))
         try:
