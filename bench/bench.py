@@ -1,16 +1,18 @@
 #!/usr/bin/python3
 """The updater's full update against the floor under it; run by scripts/bench.sh.
 
-    bench.py --program P --raw R --payloads DIR --wine-exe E --one-box B
+    bench.py --program P --exe X --raw R --payloads DIR --wine-exe E --one-box B
              --boxdriver D --work DIR --out JSON [--runs N] [--wine-runs N] [--short]
 
-1. Linux: the Linux program's full update (answered Yes on standard input)
-   against raw_update (map the warm payload files, write each in one write
+1. Linux: the Linux program's full update from the exe X (answered Yes on
+   standard input) against raw_update (map the warm payload files DIR, which
+   X carries, write each in one write
    into a file opened with O_DSYNC, set their times; the rows on its command
    line), in pairs, alternating which goes first, N pairs; wall and user CPU medians and the median of the
    pairs' wall ratios (goal: at most 1.05).
 2. Memory: the Linux program's peak resident set (/usr/bin/time) against
-   its image plus the largest payload (goal: at most 1 MiB above).
+   its image and the exe it maps, plus the largest payload (goal: at most
+   1 MiB above).
 3. Wine: the Windows program's full update under wine64, its two boxes
    answered by the box helper, against one_box.exe (one box, answered by the
    same helper), in the same prefix, timed with hyperfine.
@@ -49,7 +51,7 @@ from pylib.wine import Wine, dos_path  # noqa: E402
 RATIO_GOAL = 1.05
 QUESTION_GOAL_S = 1.0  # from the start to the question, 100,000 keys
 GROWTH_GOAL = 12  # 100,000 keys against 10,000
-MEMORY_GOAL = 1 << 20  # bytes above image plus largest payload
+MEMORY_GOAL = 1 << 20  # bytes above the images (program and exe) plus the largest payload
 GAME = "C:\\Game"  # the game directory, on Wine's drive C: or the Linux program's
 OLD_TIME = 1081080000  # the old files' last-write time (2004-04-04)
 
@@ -154,7 +156,7 @@ def bench_linux(args, install, payloads, answers_path):
     with open(answers_path, "rb") as answers:
         def program():
             answers.seek(0)
-            return timed([args.program], answers, install.env)
+            return timed([args.program, args.exe], answers, install.env)
 
         raw_line = raw_command(args, install)
 
@@ -186,12 +188,13 @@ def bench_memory(args, install, payloads, answers_path, work):
     lay_down(install.host_path)
     report = os.path.join(work, "time.txt")
     with open(answers_path, "rb") as answers:
-        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, args.program], stdin=answers,
-                       env=install.env, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, args.program, args.exe],
+                       stdin=answers, env=install.env, check=True, stdout=subprocess.DEVNULL)
     check_updated(install.host_path, payloads, "program")
     with open(report) as f:
         peak = int(f.read().split()[-1]) * 1024
-    image = os.path.getsize(args.program)
+    # The exe's pages that the program reads count as its own image's did.
+    image = os.path.getsize(args.program) + os.path.getsize(args.exe)
     largest = max(row["size"] for row in facts.PAYLOADS)
     return {"peak_bytes": peak, "image_bytes": image, "largest_payload_bytes": largest,
             "above_bytes": peak - image - largest, "above_goal_bytes": MEMORY_GOAL}
@@ -229,10 +232,10 @@ def export_reg(keys):
     return registry.reg_file(filler + [("HKEY_CURRENT_USER\\" + facts.KEY, game_values())])
 
 
-def until_question(program, env):
+def until_question(program, exe, env):
     """Seconds from the program's start to its question, which it is then answered No."""
     started = time.perf_counter()
-    child = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
+    child = subprocess.Popen([program, exe], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
     seen = b""
     while b"(y/n)? " not in seen:
         chunk = child.stdout.read1(65536)
@@ -262,7 +265,7 @@ def bench_registry(args, install):
         for name, data in cases:
             with open(path, "wb") as f:
                 f.write(data)
-            seconds = [until_question(args.program, install.env)
+            seconds = [until_question(args.program, args.exe, install.env)
                        for _ in range(args.registry_runs)]
             figures["cases"].append({"name": name, "bytes": len(data),
                                      "median_s": statistics.median(seconds),
@@ -372,7 +375,7 @@ def print_table(linux, memory, registry_size, wine, short):
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    for option in ("program", "raw", "payloads", "wine-exe", "one-box", "boxdriver", "work",
+    for option in ("program", "exe", "raw", "payloads", "wine-exe", "one-box", "boxdriver", "work",
                    "out"):
         parser.add_argument("--" + option, required=True)
     parser.add_argument("--runs", type=int, default=25, help="pairs of Linux runs")
@@ -386,6 +389,9 @@ def main():
         args.runs, args.wine_runs, args.registry_runs = 1, 1, 1
     os.makedirs(args.work, exist_ok=True)
     payloads = payload_files(args.payloads)
+    carried = resources.by_type_and_name(resources.of_file(args.exe))
+    if any(carried[(row["type"], row["id"])] != payloads[row["type"]] for row in facts.PAYLOADS):
+        raise RuntimeError(f"{args.exe} does not carry the payloads in {args.payloads}")
 
     linux_dir = tempfile.mkdtemp(prefix="linux-", dir=args.work)
     try:

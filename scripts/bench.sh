@@ -12,7 +12,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --preset native-release >/dev/null
-cmake --build --preset native-release --target PlovikUpdate raw_update
+# The Linux program, and the stand-in exe it is handed.
+cmake --build --preset native-release --target PlovikUpdate plovik_standin_exe raw_update
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 --target PlovikUpdate boxdriver
 
@@ -22,8 +23,9 @@ x86_64-w64-mingw32-g++-posix -Os -mwindows -static -o "$out/one_box.exe" bench/o
 
 /usr/bin/python3 -X utf8 bench/bench.py \
   --program build/native-release/updater/PlovikUpdate \
+  --exe build/native-release/windows/updater/PlovikUpdate.exe \
   --raw build/native-release/bench/raw_update \
-  --payloads build/native-release/updater/package/payloads \
+  --payloads build/native-release/windows/updater/package/payloads \
   --wine-exe build/win64/updater/PlovikUpdate.exe \
   --one-box "$out/one_box.exe" \
   --boxdriver build/win64/tests/boxdriver/boxdriver.exe \
