@@ -2,6 +2,8 @@
 // carrier) and its own configuration (where the registry and the drives
 // are) must be usable before the updater asks anything, and its exit code
 // tells the outcome the driver returns.
+#include <errno.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +12,7 @@
 #include "linux_program/configuration.h"
 #include "linux_program/drive_map.h"
 #include "linux_program/failure_line.h"
+#include "linux_program/prefix_choice.h"
 #include "linux_program/release_exe.h"
 #include "linux_program/wine_server.h"
 #include "platform/terminal.h"
@@ -34,7 +37,8 @@ constexpr int kAnsweredNoExit = 3;  // No, or no answer: nothing changed
 constexpr int kNotInstalledExit = 4;
 constexpr int kWriteFailedExit = 5;
 constexpr int kPackageBrokenExit = 6;
-constexpr int kWineRunningExit = 7;  // Wine runs in the prefix; nothing asked
+constexpr int kWineRunningExit = 7;      // Wine runs in the prefix; nothing asked
+constexpr int kSeveralPrefixesExit = 8;  // the game is in more than one prefix; nothing asked
 
 // How long a Wine server may take to end: it lingers about 3 s after its
 // last program.
@@ -56,12 +60,16 @@ int ExitCodeFor(UpdateStatus status) {
 
 struct Arguments {
   bool help = false;
+  bool version = false;
+  bool list = false;
   bool yes = false;
+  const char* prefix = nullptr;  // --prefix DIR
   const char* exe = nullptr;
 };
 
 // Options before or after the exe, as GNU tools take them; "--" ends them.
-// False on an unknown option, or not exactly one exe.
+// False on an unknown option, an empty --prefix, or not exactly one exe
+// (none with --list).
 bool ParseArguments(int argc, char** argv, Arguments* args) {
   int operands = 0;
   bool options = true;
@@ -71,8 +79,16 @@ bool ParseArguments(int argc, char** argv, Arguments* args) {
       options = false;
     } else if (options && std::strcmp(arg, "--help") == 0) {
       args->help = true;
+    } else if (options && std::strcmp(arg, "--version") == 0) {
+      args->version = true;
+    } else if (options && std::strcmp(arg, "--list") == 0) {
+      args->list = true;
     } else if (options && (std::strcmp(arg, "-y") == 0 || std::strcmp(arg, "--yes") == 0)) {
       args->yes = true;
+    } else if (options && std::strcmp(arg, "--prefix") == 0 && i + 1 < argc) {
+      args->prefix = argv[++i];
+    } else if (options && std::strncmp(arg, "--prefix=", 9) == 0) {
+      args->prefix = arg + 9;
     } else if (options && arg[0] == '-' && arg[1] != '\0') {
       return false;
     } else {
@@ -80,7 +96,9 @@ bool ParseArguments(int argc, char** argv, Arguments* args) {
       ++operands;
     }
   }
-  return args->help || (operands == 1 && *args->exe);
+  if (args->help || args->version) return true;
+  if (args->prefix && !*args->prefix) return false;
+  return args->list ? operands == 0 && !args->prefix : operands == 1 && *args->exe;
 }
 
 // What the run will update, for the line before the question.
@@ -140,12 +158,30 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, args.help ? stdout : stderr);
     return args.help ? 0 : kUsageExit;
   }
+  if (args.version) {
+    std::printf("%s %s\n", program_invocation_short_name, PLOVIK_VERSION);
+    return 0;
+  }
+  if (args.list) return linux_program::ListPrefixes(kGameKeyPath) ? 0 : kNotInstalledExit;
   std::string problem;
   if (!linux_program::UseReleaseExe(args.exe, &problem)) {
     std::fprintf(stderr, "PlovikUpdate: %s: %s\n", args.exe, problem.c_str());
     return kPackageBrokenExit;
   }
-  const int code = Run(args);
+  int code = kNotInstalledExit;
+  switch (linux_program::ChoosePrefix(args.prefix, kGameKeyPath)) {
+    case linux_program::PrefixChoice::Chosen:
+      code = Run(args);
+      break;
+    case linux_program::PrefixChoice::NotFound:
+      break;
+    case linux_program::PrefixChoice::Several:
+      code = kSeveralPrefixesExit;
+      break;
+    case linux_program::PrefixChoice::Refused:
+      code = kUsageExit;
+      break;
+  }
   linux_program::ForgetReleaseExe();
   return code;
 }

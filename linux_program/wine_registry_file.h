@@ -16,5 +16,10 @@ namespace internal {
 // skipped here too. False when the bytes are not a Wine registry file.
 bool ParseWineRegistryFile(const std::string& bytes, RegistryKeys* keys);
 
+// The name a key line of the file gives ("[Software\\Trevalune] 1700"),
+// decoded as the reader above decodes it, in UTF-16 units. False when
+// `line` is no key line it reads.
+bool ParseWineKeyLine(const std::string& line, std::u16string* name);
+
 }  // namespace internal
 }  // namespace platform

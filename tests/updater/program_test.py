@@ -23,6 +23,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from pylib import facts, registry, resources  # noqa: E402
+from pylib.wine_server import WineServerDirectory  # noqa: E402
 from pylib.scratch import scratch_dir  # noqa: E402
 
 # --memcheck: every run under valgrind, which fails it (exit 99) on any
@@ -558,46 +559,6 @@ class RefusedExes(Install):
 
 def boxes_of(done):
     return [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode("utf-8"))]
-
-
-class WineServerDirectory:
-    """A stand-in for a running Wine server of `prefix`: the directory Wine's
-    programs look in (server-<device>-<inode> of the prefix in hex, under
-    root), with a lock held on its "lock" file by a child process, as the
-    server holds it. The real server: tests/e2e/wine_running.py."""
-
-    def __init__(self, prefix, root):
-        st = os.stat(prefix)
-        self.root = root
-        self.made_root = not os.path.isdir(root)
-        os.makedirs(root, mode=0o700, exist_ok=True)
-        self.dir = os.path.join(root, f"server-{st.st_dev:x}-{st.st_ino:x}")
-        os.mkdir(self.dir, 0o700)
-        open(os.path.join(self.dir, "lock"), "wb").close()
-        self.holder = None
-
-    def hold(self, seconds):
-        """A lock held for `seconds` from now, by another process."""
-        self.stop()
-        self.holder = subprocess.Popen(
-            [sys.executable, "-c",
-             "import fcntl, sys, time\n"
-             "f = open(sys.argv[1], 'r+b'); fcntl.lockf(f, fcntl.LOCK_EX)\n"
-             "print('held', flush=True); time.sleep(float(sys.argv[2]))",
-             os.path.join(self.dir, "lock"), str(seconds)], stdout=subprocess.PIPE)
-        assert self.holder.stdout.readline() == b"held\n"
-
-    def stop(self):
-        if self.holder:
-            self.holder.kill()
-            self.holder.wait()
-            self.holder.stdout.close()
-
-    def close(self):
-        self.stop()
-        shutil.rmtree(self.dir)
-        if self.made_root:
-            os.rmdir(self.root)
 
 
 class WineRunning(Install):
