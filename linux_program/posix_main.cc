@@ -24,11 +24,15 @@
 
 namespace {
 
+// Printed with the program's name, twice.
 const char kUsage[] =
-    "usage: PlovikUpdate [-y|--yes] PATH/TO/PlovikUpdate.exe -- writes the release that "
-    "PlovikUpdate.exe carries over the game, with WINEPREFIX set to the game's Wine prefix, or "
-    "PLOVIK_REGISTRY set to a registry file and PLOVIK_DRIVE_C (PLOVIK_DRIVE_D, ...) to the "
-    "directories that stand for the drives; -y answers the question Yes\n";
+    "usage: %s [-y|--yes] [--prefix DIR] PATH/TO/PlovikUpdate.exe\n"
+    "       %s --list | --help | --version\n"
+    "Writes the release that PlovikUpdate.exe carries over the game in a Wine prefix: the one "
+    "--prefix or WINEPREFIX names, else the one prefix found holding the game (--list lists "
+    "them); or, with PLOVIK_REGISTRY set to a registry file and PLOVIK_DRIVE_C (PLOVIK_DRIVE_D, "
+    "...) to the directories that stand for the drives, over those. -y answers the question "
+    "Yes.\n";
 
 // Exit codes: 0 only when the update is done.
 constexpr int kSetupExit = 1;  // the configuration is unusable; nothing asked
@@ -116,9 +120,9 @@ int Run(const Arguments& args) {
   if (linux_program::FindPrefix(&prefix) &&
       !linux_program::WineServerEnds(prefix, kWineServerWaitMs)) {
     std::fprintf(stderr,
-                 "PlovikUpdate: Wine is running in %s: close the game and every Wine program in "
+                 "%s: Wine is running in %s: close the game and every Wine program in "
                  "that prefix (or run WINEPREFIX=%s wineserver -k), then run this again\n",
-                 prefix.c_str(), prefix.c_str());
+                 program_invocation_short_name, prefix.c_str(), prefix.c_str());
     return kWineRunningExit;
   }
   // The values the updater reads must have a form in the program's code page.
@@ -127,7 +131,7 @@ int Run(const Arguments& args) {
     needed.push_back({kGameKeyPath, row.directoryValue});
   std::string problem;
   if (!linux_program::CheckHostSetup(needed.data(), static_cast<int>(needed.size()), &problem)) {
-    std::fprintf(stderr, "PlovikUpdate: %s\n", problem.c_str());
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, problem.c_str());
     return kSetupExit;
   }
   // Standard output is the record of what was shown; these go to the terminal.
@@ -141,7 +145,7 @@ int Run(const Arguments& args) {
   if (RunUpdate(&status)) {
     code = ExitCodeFor(status);
     const std::string why = linux_program::FailureLine(status);
-    if (!why.empty()) std::fprintf(stderr, "PlovikUpdate: %s\n", why.c_str());
+    if (!why.empty()) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
   } else {
     std::puts("Nothing was changed.");
   }
@@ -155,7 +159,8 @@ int Run(const Arguments& args) {
 int main(int argc, char** argv) {
   Arguments args;
   if (!ParseArguments(argc, argv, &args) || args.help) {
-    std::fputs(kUsage, args.help ? stdout : stderr);
+    std::fprintf(args.help ? stdout : stderr, kUsage, program_invocation_short_name,
+                 program_invocation_short_name);
     return args.help ? 0 : kUsageExit;
   }
   if (args.version) {
@@ -165,7 +170,7 @@ int main(int argc, char** argv) {
   if (args.list) return linux_program::ListPrefixes(kGameKeyPath) ? 0 : kNotInstalledExit;
   std::string problem;
   if (!linux_program::UseReleaseExe(args.exe, &problem)) {
-    std::fprintf(stderr, "PlovikUpdate: %s: %s\n", args.exe, problem.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, args.exe, problem.c_str());
     return kPackageBrokenExit;
   }
   int code = kNotInstalledExit;

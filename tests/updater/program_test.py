@@ -144,15 +144,17 @@ WRITE_FAILED = (facts.CAPTION,) + facts.BOXES["write_failed"][::-1]
 PACKAGE_BROKEN = (facts.CAPTION,) + facts.BOXES["package_broken"][::-1]
 REGISTRY_LIMIT = 64 << 20  # bytes; the README's limit on a registry file
 GAME_KEY = "[" + KEY + "]\n"
-USAGE = re.compile(r"^usage: PlovikUpdate \[-y\|--yes\] PATH/TO/PlovikUpdate\.exe "
-                   r".*WINEPREFIX.*PLOVIK_REGISTRY.*PLOVIK_DRIVE_C.*-y answers.*\n$")
+USAGE = re.compile(r"^usage: plovik-update \[-y\|--yes\] \[--prefix DIR\] PATH/TO/PlovikUpdate\.exe\n"
+                   r" +plovik-update --list \| --help \| --version\n"
+                   r".*WINEPREFIX.*PLOVIK_REGISTRY.*PLOVIK_DRIVE_C.*-y answers.*\n$", re.S)
 
 
 def clean_environment(**variables):
-    """The test's environment without any registry or drive setting of the caller's."""
+    """The test's environment without any registry or drive setting of the
+    caller's, and a home without prefixes to find."""
     env = {k: v for k, v in os.environ.items()
-           if not k.startswith("PLOVIK_") and k != "WINEPREFIX"}
-    env["TZ"] = "Asia/Tokyo"
+           if not k.startswith(("PLOVIK_", "XDG_")) and k != "WINEPREFIX"}
+    env.update(TZ="Asia/Tokyo", HOME="/nonexistent")
     env.update(variables)
     return env
 
@@ -271,8 +273,6 @@ class StartUp(Install):
             ("DLL=x", "line 4: neither a key, a value nor a comment"),
         ]
         cases = [  # (name, environment, the one line expected on standard error)
-            ("no source", {}, "no registry: set WINEPREFIX to a Wine prefix, or PLOVIK_REGISTRY "
-             "to a registry file together with PLOVIK_DRIVE_C"),
             ("missing file", {"PLOVIK_REGISTRY": "{root}/none.reg", "PLOVIK_DRIVE_C": "{c}"},
              "PLOVIK_REGISTRY: {root}/none.reg: cannot be read: No such file or directory"),
             ("directory as file", {"PLOVIK_REGISTRY": "{root}", "PLOVIK_DRIVE_C": "{c}"},
@@ -372,8 +372,8 @@ class StartUp(Install):
                 self.assertEqual(EXIT["setup"], done.returncode)
                 said = done.stderr.decode("utf-8")
                 if slow:  # reading may take more than a second, and say so
-                    said = re.sub(r"^PlovikUpdate: reading the registry, .*\n", "", said)
-                self.assertEqual("PlovikUpdate: " + expand(message) + "\n", said)
+                    said = re.sub(r"^plovik-update: reading the registry, .*\n", "", said)
+                self.assertEqual("plovik-update: " + expand(message) + "\n", said)
                 self.assertEqual(b"", done.stdout)  # not asked
                 for extra in ("prefix", "bad.reg", "fifo.reg"):
                     path = os.path.join(self.root, extra)
@@ -392,7 +392,8 @@ class StartUp(Install):
         self.assertRegex(done.stdout.decode(), USAGE)
         os.symlink(EXE, os.path.join(self.root, "-y"))
         for args in ([], ["-h"], ["-h", EXE], [EXE, EXE], [""], ["-y"], ["--yes=1", EXE],
-                     ["-Y", EXE], [EXE, "-x"], ["--", "-y", EXE], ["-yy", EXE]):
+                     ["-Y", EXE], [EXE, "-x"], ["--", "-y", EXE], ["-yy", EXE], ["--list", EXE],
+                     ["--prefix"], ["--prefix=", EXE], ["--list", "--prefix", "/p"]):
             with self.subTest(args=args):
                 done = self.run_program(env, args)
                 self.assertEqual((EXIT["usage"], b""), (done.returncode, done.stdout))
@@ -449,7 +450,7 @@ class StartUp(Install):
                 boxes = [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode())]
                 self.assertEqual((EXIT["not_installed"], [CONFIRM, NOT_INSTALLED]),
                                  (done.returncode, boxes))
-                self.assertEqual(f"PlovikUpdate: {KEY}: no such key\n", done.stderr.decode())
+                self.assertEqual(f"plovik-update: {KEY}: no such key\n", done.stderr.decode())
 
     def test_a_failed_update_names_the_file_or_the_value(self):
         """WriteFailed: one line on standard error with the file's Win32 and
@@ -497,7 +498,7 @@ class StartUp(Install):
                 boxes = [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode())]
                 box = (facts.CAPTION,) + facts.BOXES[outcome][::-1]
                 self.assertEqual((EXIT[outcome], [CONFIRM, box]), (done.returncode, boxes))
-                self.assertEqual(f"PlovikUpdate: {line.format(c=self.drive_c)}\n",
+                self.assertEqual(f"plovik-update: {line.format(c=self.drive_c)}\n",
                                  done.stderr.decode())
 
     def test_paths_that_must_not_reach_the_host(self):
@@ -553,7 +554,7 @@ class RefusedExes(Install):
             with self.subTest(name):
                 done = self.run_program(self.env(), [exe])
                 self.assertEqual((EXIT["package_broken"], b""), (done.returncode, done.stdout))
-                self.assertEqual(f"PlovikUpdate: {exe}: {problem}\n", done.stderr.decode())
+                self.assertEqual(f"plovik-update: {exe}: {problem}\n", done.stderr.decode())
                 self.assertEqual(before, tree(self.root))
 
 
@@ -588,7 +589,7 @@ class WineRunning(Install):
                     self.assertEqual(EXIT["wine_running"], done.returncode)
                     self.assertEqual(b"", done.stdout)  # nothing asked
                     self.assertEqual(
-                        f"PlovikUpdate: Wine is running in {prefix}: close the game and every "
+                        f"plovik-update: Wine is running in {prefix}: close the game and every "
                         f"Wine program in that prefix (or run WINEPREFIX={prefix} wineserver -k),"
                         " then run this again\n", done.stderr.decode())
                     self.assertGreater(waited, 3)  # a lingering server is waited for
@@ -626,7 +627,7 @@ class HostileRuns(Install):
             export = f.read()
         # valgrind's start alone may take more than a second.
         slow = 5 if WRAPPER else 1.5
-        for delay, said in ((0, ""), (slow, "PlovikUpdate: reading the registry, "
+        for delay, said in ((0, ""), (slow, "plovik-update: reading the registry, "
                                             "PLOVIK_REGISTRY: /dev/fd/{fd}\n")):
             with self.subTest(delay=delay):
                 done, read_end = self.run_with_piped_registry(export, delay)
@@ -644,7 +645,7 @@ class HostileRuns(Install):
         done = self.run_program(self.env(PLOVIK_REGISTRY=path))
         said = done.stderr.decode()
         if WRAPPER:  # under valgrind reading may take more than a second, and say so
-            said = re.sub(r"^PlovikUpdate: reading the registry, .*\n", "", said)
+            said = re.sub(r"^plovik-update: reading the registry, .*\n", "", said)
         self.assertEqual((EXIT["done"], "", [CONFIRM, DONE]),
                          (done.returncode, said, boxes_of(done)))
         self.assert_targets_updated()
