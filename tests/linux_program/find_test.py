@@ -143,11 +143,12 @@ class EveryLauncher(Home):
         found.append((self.path("lutris/plovik"), "Lutris"))
         self.prefix("lutris/plovik")
         self.write(".local/share/lutris/games/other-game-1700000001.yml", "game:\n  exe: y.exe\n")
-        self.prefix("Games/other-game", game=False)
+        found.append((self.prefix("Games/other-game"), "Lutris"))
         self.write(".config/lutris/games/home-relative-1700000002.yml",
                    "game:\n  prefix: ~/lutris/home-relative\n")
-        found.append((self.path("lutris/home-relative"), "Lutris"))
-        self.prefix("lutris/home-relative")
+        self.prefix("lutris/home-relative", game=False)
+        # A game Lutris runs in Wine's default prefix: that prefix counts once.
+        self.write(".config/lutris/games/in-default-1700000003.yml", "game:\n  prefix: ~/.wine\n")
         # Bottles: native, Flatpak, and a custom path its data.yml names.
         with_and_without("Bottles", ".local/share/bottles/bottles/Plovik",
                          ".local/share/bottles/bottles/Other")
