@@ -4,7 +4,10 @@ launcher's layout made in a home of the test's own (HOME a scratch
 directory), prefixes with and without the game, records well and badly
 formed.
 
-    find_test.py PROGRAM EXE
+    find_test.py [--memcheck] PROGRAM EXE
+
+--memcheck runs the program under valgrind, which fails a run (exit 99) on
+any memory error and on any byte definitely or indirectly lost.
 """
 
 import os
@@ -19,11 +22,15 @@ from pylib import facts, resources  # noqa: E402
 from pylib.scratch import scratch_dir  # noqa: E402
 from pylib.wine_server import WineServerDirectory  # noqa: E402
 
+MEMCHECK = ["valgrind", "-q", "--error-exitcode=99", "--leak-check=full",
+            "--show-leak-kinds=definite,indirect", "--errors-for-leak-kinds=definite,indirect"]
+WRAPPER = MEMCHECK if sys.argv[1] == "--memcheck" and sys.argv.pop(1) else []
 PROGRAM = os.path.abspath(sys.argv.pop(1))
 EXE = os.path.abspath(sys.argv.pop(1))
 CARRIED = resources.by_type_and_name(resources.of_file(EXE))
 EXIT = facts.LINUX_EXIT_CODES
-RUN_SECONDS = 10
+# A run takes well under a second natively, a few seconds under valgrind.
+RUN_SECONDS = 60 if WRAPPER else 10
 # The server check waits this long for a lingering server (README).
 SERVER_WAIT = 8
 
@@ -102,7 +109,7 @@ class Home(unittest.TestCase):
         return env
 
     def run_program(self, *args, env=None, answer=b"", waits=0):
-        return subprocess.run([PROGRAM, *args], input=answer, capture_output=True,
+        return subprocess.run(WRAPPER + [PROGRAM, *args], input=answer, capture_output=True,
                               env=env or self.env(), timeout=RUN_SECONDS + waits)
 
     def listed(self, done):
