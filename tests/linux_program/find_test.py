@@ -284,5 +284,15 @@ class HowManyFound(Home):
         self.assertFalse(self.updated(prefix))
 
 
+class Version(Home):
+    def test_version_is_the_releases(self):
+        """--version: the program's name and the release's version, as the
+        fixture states the version block's numbers (major.minor.patch)."""
+        ms, ls = facts.VERSION_FIXED["FileVersionMS"], facts.VERSION_FIXED["FileVersionLS"]
+        done = self.run_program("--version")
+        self.assertEqual((0, f"plovik-update {ms >> 16}.{ms & 0xFFFF}.{ls >> 16}\n", b""),
+                         (done.returncode, done.stdout.decode(), done.stderr))
+
+
 if __name__ == "__main__":
     unittest.main()
