@@ -142,11 +142,20 @@ def raw_command(args, install):
     return command
 
 
+def quiet(command, **options):
+    """Runs command to its end; what it says on standard error (the Linux
+    program's lines before its question) only when it fails."""
+    done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, **options)
+    if done.returncode != 0:
+        raise RuntimeError(f"{shlex.join(command)}: exit {done.returncode}: "
+                           f"{done.stderr.decode(errors='replace')}")
+
+
 def timed(command, answers, env=None):
     """Runs command to its end: (wall, user CPU, system CPU), in seconds."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     started = time.perf_counter()
-    subprocess.run(command, check=True, stdin=answers, stdout=subprocess.DEVNULL, env=env)
+    quiet(command, stdin=answers, env=env)
     wall = time.perf_counter() - started
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     return wall, after.ru_utime - before.ru_utime, after.ru_stime - before.ru_stime
@@ -188,8 +197,8 @@ def bench_memory(args, install, payloads, answers_path, work):
     lay_down(install.host_path)
     report = os.path.join(work, "time.txt")
     with open(answers_path, "rb") as answers:
-        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, args.program, args.exe],
-                       stdin=answers, env=install.env, check=True, stdout=subprocess.DEVNULL)
+        quiet(["/usr/bin/time", "-f", "%M", "-o", report, args.program, args.exe],
+              stdin=answers, env=install.env)
     check_updated(install.host_path, payloads, "program")
     with open(report) as f:
         peak = int(f.read().split()[-1]) * 1024
@@ -235,18 +244,22 @@ def export_reg(keys):
 def until_question(program, exe, env):
     """Seconds from the program's start to its question, which it is then answered No."""
     started = time.perf_counter()
-    child = subprocess.Popen([program, exe], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
+    # Its two lines on standard error fit the pipe, read at the end.
+    child = subprocess.Popen([program, exe], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, env=env)
     seen = b""
     while b"(y/n)? " not in seen:
         chunk = child.stdout.read1(65536)
         if not chunk:
             child.wait()
-            raise RuntimeError(f"{program} ended without asking (exit {child.returncode})")
+            raise RuntimeError(f"{program} ended without asking (exit {child.returncode}): "
+                               f"{child.stderr.read().decode(errors='replace')}")
         seen += chunk
     elapsed = time.perf_counter() - started
     child.stdin.write(b"n\n")
     child.stdin.close()
     child.stdout.read()
+    child.stderr.read()
     if child.wait() != facts.LINUX_EXIT_CODES["answered_no"]:
         raise RuntimeError(f"{program} answered No exited {child.returncode}")
     return elapsed
