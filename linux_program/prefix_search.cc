@@ -157,12 +157,14 @@ class Search {
 };
 
 // Lutris: a YAML file per game, named after the game's slug and a time
-// ("plovik-1700000000.yml"); a game without a prefix of its own has
-// Lutris's default one, ~/Games/<slug>.
+// ("plovik-1700000000.yml"), native or the Flatpak's; a game without a
+// prefix of its own has Lutris's default one, ~/Games/<slug>.
 void Lutris(Search* search) {
   const SearchRoots& roots = search->roots();
+  const std::string flatpak = roots.home + "/.var/app/net.lutris.Lutris";
   for (const std::string& dir :
-       {roots.configHome + "/lutris/games", roots.dataHome + "/lutris/games"}) {
+       {roots.configHome + "/lutris/games", roots.dataHome + "/lutris/games",
+        flatpak + "/config/lutris/games", flatpak + "/data/lutris/games"}) {
     for (const std::string& name : Search::Entries(dir, ".yml")) {
       const std::string record = dir + "/" + name;
       std::string text, prefix, problem;

@@ -154,6 +154,9 @@ class EveryLauncher(Home):
         self.write(".config/lutris/games/home-relative-1700000002.yml",
                    "game:\n  prefix: ~/lutris/home-relative\n")
         self.prefix("lutris/home-relative", game=False)
+        self.write(".var/app/net.lutris.Lutris/data/lutris/games/flatpak-1700000004.yml",
+                   f"game:\n  prefix: {self.path('lutris/flatpak')}\n")
+        found.append((self.prefix("lutris/flatpak"), "Lutris"))
         # A game Lutris runs in Wine's default prefix: that prefix counts once.
         self.write(".config/lutris/games/in-default-1700000003.yml", "game:\n  prefix: ~/.wine\n")
         # Bottles: native, Flatpak, and a custom path its data.yml names.
