@@ -287,6 +287,25 @@ class HowManyFound(Home):
         self.assertFalse(self.updated(prefix))
 
 
+class XdgHomes(Home):
+    def test_xdg_directories_stand_for_config_and_data(self):
+        """XDG_CONFIG_HOME and XDG_DATA_HOME, when absolute, replace
+        ~/.config and ~/.local/share; a relative one is ignored."""
+        config, data = os.path.join(self.top, "cfg"), os.path.join(self.top, "data")
+        lutris = self.prefix(f"{self.top}/lutris-xdg")
+        os.makedirs(os.path.join(config, "lutris", "games"))
+        with open(os.path.join(config, "lutris", "games", "x-1.yml"), "w") as f:
+            f.write(f"game:\n  prefix: {lutris}\n")
+        bottle = self.prefix(f"{data}/bottles/bottles/Plovik")
+        self.prefix(".local/share/bottles/bottles/Hidden")
+        done = self.run_program("--list", env=self.env(XDG_CONFIG_HOME=config, XDG_DATA_HOME=data))
+        self.assertEqual(sorted([(lutris, "Lutris", "C:\\Game\\"), (bottle, "Bottles", "C:\\Game\\")]),
+                         self.listed(done))
+        done = self.run_program("--list", env=self.env(XDG_CONFIG_HOME="cfg", XDG_DATA_HOME="data"))
+        self.assertEqual([(self.path(".local/share/bottles/bottles/Hidden"), "Bottles",
+                           "C:\\Game\\")], self.listed(done))
+
+
 class Version(Home):
     def test_version_is_the_releases(self):
         """--version: the program's name and the release's version, as the
