@@ -363,6 +363,49 @@ def registry_memory_rows(figures, short):
     return rows
 
 
+# ---- finding the game's prefix --------------------------------------------
+# A home of many prefixes, each user.reg of some 10 MB whose game key (in one
+# prefix only) comes after every other key: `plovik-update --list` reads
+# each file to its end but one.
+
+SEARCH_PREFIXES = 50
+SEARCH_USER_REG_KEYS = 105_000  # some 10 MB of user.reg
+SEARCH_GOAL_S = 2.0
+
+
+def bench_search(args, work):
+    count = 5 if args.short else SEARCH_PREFIXES
+    home = tempfile.mkdtemp(prefix="search-", dir=work)
+    try:
+        with_game = wine_user_reg(SEARCH_USER_REG_KEYS)
+        without = with_game[:with_game.index(b"[" + wine_escaped(facts.KEY).encode("ascii"))]
+        for n in range(count):
+            prefix = os.path.join(home, ".PlayOnLinux", "wineprefix", f"game{n:02d}")
+            os.makedirs(prefix)
+            with open(os.path.join(prefix, "user.reg"), "wb") as f:
+                f.write(with_game if n == count - 1 else without)
+        env = dict(os.environ, HOME=home)
+        for name in [k for k in env if k.startswith(("XDG_", "PLOVIK_")) or k == "WINEPREFIX"]:
+            del env[name]
+        seconds = []
+        for _ in range(args.registry_runs):
+            started = time.perf_counter()
+            done = subprocess.run([args.program, "--list"], env=env, capture_output=True)
+            seconds.append(time.perf_counter() - started)
+            if done.returncode != 0 or done.stdout.count(b"\n") != 1:
+                raise RuntimeError(f"--list over {count} prefixes: {done}")
+    finally:
+        shutil.rmtree(home)
+    return {"prefixes": count, "user_reg_bytes": len(with_game), "runs": args.registry_runs,
+            "median_s": statistics.median(seconds), "seconds": seconds, "goal_s": SEARCH_GOAL_S}
+
+
+def search_row(search, short):
+    return ("Search: %d prefixes --list" % search["prefixes"], "%.0f ms" % (search["median_s"] * 1e3),
+            "user.reg %.1f MiB each" % (search["user_reg_bytes"] / 2**20), "",
+            "<= %.1f s" % search["goal_s"], verdict(search["median_s"] <= search["goal_s"], short))
+
+
 # ---- Wine -----------------------------------------------------------------
 
 def bench_wine(args, work):
@@ -411,7 +454,7 @@ def verdict(met, short):
     return "not judged" if short else ("yes" if met else "NO")
 
 
-def print_table(linux, memory, registry_size, registry_memory, wine, short):
+def print_table(linux, memory, registry_size, registry_memory, search, wine, short):
     rows = [
         ("Linux full update, %d pairs" % linux["pairs"],
          "%.1f ms" % (linux["program_wall_median_s"] * 1e3),
@@ -442,6 +485,7 @@ def print_table(linux, memory, registry_size, registry_memory, wine, short):
                      case["name"].split(", ")[1], "%.1f MiB" % (case["bytes"] / 2**20), goal,
                      met))
     rows += registry_memory_rows(registry_memory, short)
+    rows.append(search_row(search, short))
     if wine:
         rows.append(("Wine full update, median of %d" % wine["runs"],
                      "%.0f ms" % (wine["updater_median_s"] * 1e3),
@@ -488,13 +532,14 @@ def main():
         registry_memory = bench_registry_memory(args, install, linux_dir)
     finally:
         shutil.rmtree(linux_dir)
+    search = bench_search(args, args.work)
     wine = bench_wine(args, args.work)
 
-    print_table(linux, memory, registry_size, registry_memory, wine, args.short)
+    print_table(linux, memory, registry_size, registry_memory, search, wine, args.short)
     with open(args.out, "w") as f:
         json.dump({"short": args.short, "linux": linux, "memory": memory,
                    "registry_size": registry_size, "registry_memory": registry_memory,
-                   "wine": wine}, f,
+                   "search": search, "wine": wine}, f,
                   indent=2)
     print(f"figures written to {args.out}")
     return 0

@@ -8,7 +8,7 @@
 
 namespace linux_program {
 
-// The line for `status` (without "PlovikUpdate: " or a newline); "" for an
+// The line for `status` (without the program's name or a newline); "" for an
 // outcome that needs none.
 std::string FailureLine(UpdateStatus status);
 

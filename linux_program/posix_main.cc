@@ -15,6 +15,7 @@
 #include "linux_program/drive_map.h"
 #include "linux_program/environment_host.h"
 #include "linux_program/failure_line.h"
+#include "linux_program/prefix_choice.h"
 #include "linux_program/registry_source.h"
 #include "linux_program/release_exe.h"
 #include "linux_program/wine_server.h"
@@ -27,11 +28,15 @@
 
 namespace {
 
+// Printed with the program's name, twice.
 const char kUsage[] =
-    "usage: PlovikUpdate [-y|--yes] PATH/TO/PlovikUpdate.exe -- writes the release that "
-    "PlovikUpdate.exe carries over the game, with WINEPREFIX set to the game's Wine prefix, or "
-    "PLOVIK_REGISTRY set to a registry file and PLOVIK_DRIVE_C (PLOVIK_DRIVE_D, ...) to the "
-    "directories that stand for the drives; -y answers the question Yes\n";
+    "usage: %s [-y|--yes] [--prefix DIR] PATH/TO/PlovikUpdate.exe\n"
+    "       %s --list | --help | --version\n"
+    "Writes the release that PlovikUpdate.exe carries over the game in a Wine prefix: the one "
+    "--prefix or WINEPREFIX names, else the one prefix found holding the game (--list lists "
+    "them); or, with PLOVIK_REGISTRY set to a registry file and PLOVIK_DRIVE_C (PLOVIK_DRIVE_D, "
+    "...) to the directories that stand for the drives, over those. -y answers the question "
+    "Yes.\n";
 
 // Exit codes: 0 only when the update is done.
 constexpr int kSetupExit = 1;  // the configuration is unusable; nothing asked
@@ -40,7 +45,8 @@ constexpr int kAnsweredNoExit = 3;  // No, or no answer: nothing changed
 constexpr int kNotInstalledExit = 4;
 constexpr int kWriteFailedExit = 5;
 constexpr int kPackageBrokenExit = 6;
-constexpr int kWineRunningExit = 7;  // Wine runs in the prefix, or may: nothing written
+constexpr int kWineRunningExit = 7;      // Wine runs in the prefix, or may: nothing written
+constexpr int kSeveralPrefixesExit = 8;  // the game is in more than one prefix; nothing asked
 
 // How long a Wine server may take to end: it lingers about 3 s after its
 // last program.
@@ -77,12 +83,16 @@ void OpenMissingStandardDescriptors() {
 
 struct Arguments {
   bool help = false;
+  bool version = false;
+  bool list = false;
   bool yes = false;
+  const char* prefix = nullptr;  // --prefix DIR
   const char* exe = nullptr;
 };
 
 // Options before or after the exe, as GNU tools take them; "--" ends them.
-// False on an unknown option, or not exactly one exe.
+// False on an unknown option, an empty --prefix, or not exactly one exe
+// (none with --list).
 bool ParseArguments(int argc, char** argv, Arguments* args) {
   int operands = 0;
   bool options = true;
@@ -92,8 +102,16 @@ bool ParseArguments(int argc, char** argv, Arguments* args) {
       options = false;
     } else if (options && std::strcmp(arg, "--help") == 0) {
       args->help = true;
+    } else if (options && std::strcmp(arg, "--version") == 0) {
+      args->version = true;
+    } else if (options && std::strcmp(arg, "--list") == 0) {
+      args->list = true;
     } else if (options && (std::strcmp(arg, "-y") == 0 || std::strcmp(arg, "--yes") == 0)) {
       args->yes = true;
+    } else if (options && std::strcmp(arg, "--prefix") == 0 && i + 1 < argc) {
+      args->prefix = argv[++i];
+    } else if (options && std::strncmp(arg, "--prefix=", 9) == 0) {
+      args->prefix = arg + 9;
     } else if (options && arg[0] == '-' && arg[1] != '\0') {
       return false;
     } else {
@@ -101,7 +119,9 @@ bool ParseArguments(int argc, char** argv, Arguments* args) {
       ++operands;
     }
   }
-  return args->help || (operands == 1 && *args->exe);
+  if (args->help || args->version) return true;
+  if (args->prefix && !*args->prefix) return false;
+  return args->list ? operands == 0 && !args->prefix : operands == 1 && *args->exe;
 }
 
 // What the run will update, for the line before the question.
@@ -119,7 +139,7 @@ int Run(const Arguments& args) {
   linux_program::FindPrefix(&prefix);
   linux_program::WineGuard guard(prefix);
   if (guard.Look(kWineServerWaitMs) != linux_program::WineState::Free) {
-    std::fprintf(stderr, "PlovikUpdate: %s\n", guard.Refusal().c_str());
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, guard.Refusal().c_str());
     return ExitCodeFor(guard.state());
   }
   // The values the updater reads must have a form in the program's code page.
@@ -131,7 +151,7 @@ int Run(const Arguments& args) {
   linux_program::ReadOnlyKeys({kGameKeyPath});
   std::string problem;
   if (!linux_program::CheckHostSetup(needed.data(), static_cast<int>(needed.size()), &problem)) {
-    std::fprintf(stderr, "PlovikUpdate: %s\n", problem.c_str());
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, problem.c_str());
     return kSetupExit;
   }
   // Standard output is the record of what was shown; these go to the terminal.
@@ -148,12 +168,12 @@ int Run(const Arguments& args) {
   linux_program::GuardWrites(nullptr);
   guard.Release();
   if (guard.state() != linux_program::WineState::Free) {
-    std::fprintf(stderr, "PlovikUpdate: %s\n", guard.Refusal().c_str());
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, guard.Refusal().c_str());
     code = ExitCodeFor(guard.state());
   } else if (ran) {
     code = ExitCodeFor(status);
     const std::string why = linux_program::FailureLine(status);
-    if (!why.empty()) std::fprintf(stderr, "PlovikUpdate: %s\n", why.c_str());
+    if (!why.empty()) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
   } else {
     std::puts("Nothing was changed.");
   }
@@ -168,15 +188,34 @@ int main(int argc, char** argv) {
   OpenMissingStandardDescriptors();
   Arguments args;
   if (!ParseArguments(argc, argv, &args) || args.help) {
-    std::fputs(kUsage, args.help ? stdout : stderr);
+    std::fprintf(args.help ? stdout : stderr, kUsage, program_invocation_short_name,
+                 program_invocation_short_name);
     return args.help ? 0 : kUsageExit;
   }
+  if (args.version) {
+    std::printf("%s %s\n", program_invocation_short_name, PLOVIK_VERSION);
+    return 0;
+  }
+  if (args.list) return linux_program::ListPrefixes(kGameKeyPath) ? 0 : kNotInstalledExit;
   std::string problem;
   if (!linux_program::UseReleaseExe(args.exe, &problem)) {
-    std::fprintf(stderr, "PlovikUpdate: %s: %s\n", args.exe, problem.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, args.exe, problem.c_str());
     return kPackageBrokenExit;
   }
-  const int code = Run(args);
+  int code = kNotInstalledExit;
+  switch (linux_program::ChoosePrefix(args.prefix, kGameKeyPath)) {
+    case linux_program::PrefixChoice::Chosen:
+      code = Run(args);
+      break;
+    case linux_program::PrefixChoice::NotFound:
+      break;
+    case linux_program::PrefixChoice::Several:
+      code = kSeveralPrefixesExit;
+      break;
+    case linux_program::PrefixChoice::Refused:
+      code = kUsageExit;
+      break;
+  }
   linux_program::ForgetReleaseExe();
   return code;
 }

@@ -23,7 +23,6 @@ namespace {
 using platform::internal::ParseRegeditExport;
 using platform::internal::ParseWineRegistryFile;
 
-constexpr size_t kMaxRegistryBytes = 64 << 20;
 // How long a pipe may stay silent before its writer is taken to be gone.
 constexpr int kPipeSilenceMs = 30000;
 

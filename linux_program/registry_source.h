@@ -4,6 +4,7 @@
 // is set (drive_map.h).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@
 namespace linux_program {
 
 using platform::internal::RegistryKeys;
+
+// The largest registry file the program reads.
+constexpr size_t kMaxRegistryBytes = 64 << 20;
 
 struct RegistrySource {
   std::string variable;  // the environment variable that leads to the file

@@ -231,5 +231,13 @@ bool ParseWineRegistryFile(const std::string& bytes, RegistryKeys* keys, const R
   return true;
 }
 
+bool ParseWineKeyLine(const std::string& line, std::u16string* name) {
+  size_t i = 0;
+  while (i < line.size() && IsSpace(line[i])) ++i;
+  if (i == line.size() || line[i] != '[') return false;
+  ++i;
+  return ParseEscaped(line, &i, ']', name);
+}
+
 }  // namespace internal
 }  // namespace platform

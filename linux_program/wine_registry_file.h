@@ -17,5 +17,10 @@ namespace internal {
 bool ParseWineRegistryFile(const std::string& bytes, RegistryKeys* keys,
                            const ReadScope& scope = ReadScope());
 
+// The name a key line of the file gives ("[Software\\Trevalune] 1700"),
+// decoded as the reader above decodes it, in UTF-16 units. False when
+// `line` is no key line it reads.
+bool ParseWineKeyLine(const std::string& line, std::u16string* name);
+
 }  // namespace internal
 }  // namespace platform

@@ -24,6 +24,8 @@ PACKAGES=(
   osslsigncode openssl
   e2fsprogs util-linux
   hyperfine time
+  libyaml-dev pkg-config
+  dpkg-dev file man-db groff-base
 )
 
 missing=()

@@ -382,7 +382,7 @@ def run_case(wine, case, exe, boxdriver, program, scratch):
                      len(linux_err.splitlines()))
         if named:
             checks.equal("Linux program's standard error: its name", True,
-                         linux_err.startswith("PlovikUpdate: "))
+                         linux_err.startswith("plovik-update: "))
         for path in sorted(exe_tree.keys() | linux_tree.keys()):
             checks.equal(f"{path}: exe, Linux program", exe_tree.get(path), linux_tree.get(path))
         changed = sorted(p for p in exe_tree if exe_tree[p] != tree(staged, tops).get(p))

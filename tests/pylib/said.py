@@ -7,7 +7,7 @@ import re
 
 from pylib import facts
 
-NOTICE = re.compile(r"^PlovikUpdate: reading the registry, .*\n", re.M)
+NOTICE = re.compile(r"^plovik-update: reading the registry, .*\n", re.M)
 # What it tells before it asks: the exe it updates from, and the game.
 PREAMBLE = re.compile(r"^Release: .*\nGame: .*\n", re.M)
 # The confirmation's caption and text, then each "(y/n)? " with what may

@@ -30,6 +30,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from pylib import facts, pipes, registry, resources, said  # noqa: E402
+from pylib.wine_server import WineServerDirectory  # noqa: E402
 from pylib.scratch import scratch_dir  # noqa: E402
 
 # --memcheck: every run under valgrind, which fails it (exit 99) on any
@@ -157,15 +158,17 @@ class LinuxProgram(unittest.TestCase):
 WRITE_FAILED = (facts.CAPTION,) + facts.BOXES["write_failed"][::-1]
 REGISTRY_LIMIT = 64 << 20  # bytes; the README's limit on a registry file
 GAME_KEY = "[" + KEY + "]\n"
-USAGE = re.compile(r"^usage: PlovikUpdate \[-y\|--yes\] PATH/TO/PlovikUpdate\.exe "
-                   r".*WINEPREFIX.*PLOVIK_REGISTRY.*PLOVIK_DRIVE_C.*-y answers.*\n$")
+USAGE = re.compile(r"^usage: plovik-update \[-y\|--yes\] \[--prefix DIR\] PATH/TO/PlovikUpdate\.exe\n"
+                   r" +plovik-update --list \| --help \| --version\n"
+                   r".*WINEPREFIX.*PLOVIK_REGISTRY.*PLOVIK_DRIVE_C.*-y answers.*\n$", re.S)
 
 
 def clean_environment(**variables):
-    """The test's environment without any registry or drive setting of the caller's."""
+    """The test's environment without any registry or drive setting of the
+    caller's, and a home without prefixes to find."""
     env = {k: v for k, v in os.environ.items()
-           if not k.startswith("PLOVIK_") and k != "WINEPREFIX"}
-    env["TZ"] = "Asia/Tokyo"
+           if not k.startswith(("PLOVIK_", "XDG_")) and k != "WINEPREFIX"}
+    env.update(TZ="Asia/Tokyo", HOME="/nonexistent")
     env.update(variables)
     return env
 
@@ -288,8 +291,6 @@ class StartUp(Install):
             ("DLL=x", "line 4: neither a key, a value nor a comment"),
         ]
         cases = [  # (name, environment, the one line expected on standard error)
-            ("no source", {}, "no registry: set WINEPREFIX to a Wine prefix, or PLOVIK_REGISTRY "
-             "to a registry file together with PLOVIK_DRIVE_C"),
             ("missing file", {"PLOVIK_REGISTRY": "{root}/none.reg", "PLOVIK_DRIVE_C": "{c}"},
              "PLOVIK_REGISTRY: {root}/none.reg: cannot be read: No such file or directory"),
             ("directory as file", {"PLOVIK_REGISTRY": "{root}", "PLOVIK_DRIVE_C": "{c}"},
@@ -388,7 +389,7 @@ class StartUp(Install):
                 done = self.run_program(clean_environment(
                     **{k: expand(v) for k, v in variables.items()}), waits=30 if slow else 0)
                 self.assertEqual(EXIT["setup"], done.returncode)
-                self.assertEqual("PlovikUpdate: " + expand(message) + "\n",
+                self.assertEqual("plovik-update: " + expand(message) + "\n",
                                  said.own_lines(done.stderr))
                 self.assertEqual(b"", done.stdout)  # not asked
                 for extra in ("prefix", "bad.reg", "fifo.reg"):
@@ -408,7 +409,8 @@ class StartUp(Install):
         self.assertRegex(done.stdout.decode(), USAGE)
         os.symlink(EXE, os.path.join(self.root, "-y"))
         for args in ([], ["-h"], ["-h", EXE], [EXE, EXE], [""], ["-y"], ["--yes=1", EXE],
-                     ["-Y", EXE], [EXE, "-x"], ["--", "-y", EXE], ["-yy", EXE]):
+                     ["-Y", EXE], [EXE, "-x"], ["--", "-y", EXE], ["-yy", EXE], ["--list", EXE],
+                     ["--prefix"], ["--prefix=", EXE], ["--list", "--prefix", "/p"]):
             with self.subTest(args=args):
                 done = self.run_program(env, args)
                 self.assertEqual((EXIT["usage"], b""), (done.returncode, done.stdout))
@@ -465,7 +467,7 @@ class StartUp(Install):
                 boxes = [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode())]
                 self.assertEqual((EXIT["not_installed"], [CONFIRM, NOT_INSTALLED]),
                                  (done.returncode, boxes))
-                self.assertEqual(f"PlovikUpdate: {KEY}: no such key\n", said.own_lines(done.stderr))
+                self.assertEqual(f"plovik-update: {KEY}: no such key\n", said.own_lines(done.stderr))
 
     def test_a_failed_update_names_the_file_or_the_value(self):
         """WriteFailed: one line on standard error with the file's Win32 and
@@ -513,7 +515,7 @@ class StartUp(Install):
                 boxes = [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode())]
                 box = (facts.CAPTION,) + facts.BOXES[outcome][::-1]
                 self.assertEqual((EXIT[outcome], [CONFIRM, box]), (done.returncode, boxes))
-                self.assertEqual(f"PlovikUpdate: {line.format(c=self.drive_c)}\n",
+                self.assertEqual(f"plovik-update: {line.format(c=self.drive_c)}\n",
                                  said.own_lines(done.stderr))
 
     def test_paths_that_must_not_reach_the_host(self):
@@ -569,7 +571,7 @@ class RefusedExes(Install):
             with self.subTest(name):
                 done = self.run_program(self.env(), [exe])
                 self.assertEqual((EXIT["package_broken"], b""), (done.returncode, done.stdout))
-                self.assertEqual(f"PlovikUpdate: {exe}: {problem}\n", done.stderr.decode())
+                self.assertEqual(f"plovik-update: {exe}: {problem}\n", done.stderr.decode())
                 self.assertEqual(before, tree(self.root))
         # The exe comes before the configuration, which it never gets to.
         done = self.run_program(clean_environment(), [lacking])
@@ -578,56 +580,6 @@ class RefusedExes(Install):
 
 def boxes_of(done):
     return [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode("utf-8"))]
-
-
-class WineServerDirectory:
-    """A stand-in for a running Wine server of `prefix`: the directory Wine's
-    programs look in (server-<device>-<inode> of the prefix in hex, under
-    root), with a lock held on the first byte of its "lock" file by a child
-    process, as the server holds it. `owner` and the modes make the root and
-    the server's directory as a squatter would. The real server:
-    tests/e2e/wine_running.py."""
-
-    def __init__(self, prefix, root, owner=None, root_mode=0o700, dir_mode=0o700):
-        st = os.stat(prefix)
-        owner = os.getuid() if owner is None else owner
-        self.root = root
-        self.made_root = not os.path.isdir(root)
-        if self.made_root:
-            os.mkdir(root)
-            os.chmod(root, root_mode)
-            os.chown(root, owner, -1)
-        # The program may have made it in an earlier run, as a server would.
-        self.dir = os.path.join(root, f"server-{st.st_dev:x}-{st.st_ino:x}")
-        os.makedirs(self.dir, exist_ok=True)
-        os.chmod(self.dir, dir_mode)
-        self.lock = os.path.join(self.dir, "lock")
-        open(self.lock, "wb").close()
-        os.chown(self.dir, owner, -1)
-        os.chown(self.lock, owner, -1)
-        self.holder = None
-
-    def hold(self, seconds):
-        """A lock held for `seconds` from now, by another process."""
-        self.stop()
-        self.holder = subprocess.Popen(
-            [sys.executable, "-c",
-             "import fcntl, os, sys, time\n"
-             "f = open(sys.argv[1], 'r+b'); fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 0)\n"
-             "print('held', flush=True); time.sleep(float(sys.argv[2]))",
-             self.lock, str(seconds)], stdout=subprocess.PIPE)
-        assert self.holder.stdout.readline() == b"held\n"
-
-    def stop(self):
-        if self.holder:
-            self.holder.kill()
-            self.holder.wait()
-            self.holder.stdout.close()
-            self.holder = None
-
-    def close(self):
-        self.stop()
-        shutil.rmtree(self.dir if not self.made_root else self.root)
 
 
 # Each layout in which a Wine build keeps a prefix's server: (case, the
@@ -714,7 +666,7 @@ class WineRunning(Install):
 
     def expected_refusal(self, prefix):
         absolute = os.path.realpath(prefix)
-        return (f"PlovikUpdate: Wine is running in {absolute}: close the game and every Wine "
+        return (f"plovik-update: Wine is running in {absolute}: close the game and every Wine "
                 f"program in that prefix (or run WINEPREFIX={shlex.quote(absolute)} wineserver "
                 "-k), then run this again\n")
 
@@ -906,7 +858,7 @@ class WineRunning(Install):
                     if os.path.exists(wineserver):
                         os.remove(wineserver)
                 self.assertEqual(
-                    (EXIT["wine_running"], b"", "PlovikUpdate: cannot tell whether Wine is running"
+                    (EXIT["wine_running"], b"", "plovik-update: cannot tell whether Wine is running"
                      f" in {os.path.realpath(prefix)}: {why}\n"),
                     (done.returncode, done.stdout, done.stderr.decode()))
                 self.assertEqual(before, tree(self.drive_c))
@@ -919,7 +871,7 @@ class WineRunning(Install):
                 owner = f"uid {uid}"
             self.assertEqual(
                 (EXIT["setup"], b"",
-                 f"PlovikUpdate: WINEPREFIX: {os.path.realpath(prefix)} belongs to {owner}, not to "
+                 f"plovik-update: WINEPREFIX: {os.path.realpath(prefix)} belongs to {owner}, not to "
                  "you: Wine does "
                  f"not use another user's prefix, nor does this program; run it as {owner}\n"),
                 (done.returncode, done.stdout, done.stderr.decode()))
@@ -1010,7 +962,7 @@ class HostileRuns(Install):
                     done, read_end = self.run_with_piped_registry(export)
                     path = f"/dev/fd/{read_end}"
                 quick = time.monotonic() - started < 1
-                notice = f"PlovikUpdate: reading the registry, PLOVIK_REGISTRY: {path}\n"
+                notice = f"plovik-update: reading the registry, PLOVIK_REGISTRY: {path}\n"
                 lines = said.QUESTION.sub("", done.stderr.decode())
                 self.assertEqual((EXIT["done"], [CONFIRM, DONE]),
                                  (done.returncode, boxes_of(done)))

@@ -1,0 +1,92 @@
+// The launchers' records: the prefix each names, in the forms the launchers
+// write, and malformed records refused with a reason.
+#include "linux_program/launcher_records.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using linux_program::BottlesCustomPath;
+using linux_program::HeroicWinePrefixes;
+using linux_program::LutrisGamePrefix;
+
+struct Case {
+  const char* text;
+  bool ok;
+  const char* expected;  // the path, or the problem
+};
+
+TEST(LauncherRecords, LutrisGamePrefix) {
+  const Case cases[] = {
+      {"game:\n  exe: /g/drive_c/x.exe\n  prefix: /home/me/Games/plovik\n"
+       "system: {}\nwine:\n  version: lutris-7\n",
+       true, "/home/me/Games/plovik"},
+      {"game: {prefix: \"~/Games/quoted\"}\n", true, "~/Games/quoted"},
+      {"game:\n  exe: /usr/bin/x\nsystem:\n  prefix: /not/the/game/one\n", true, ""},
+      {"game:\n  prefix: ~\n", true, ""},
+      {"game:\n  prefix: '~'\n", true, "~"},
+      {"wine: {}\n", true, ""},
+      {"game:\n  prefix: [a, b]\n", false, "\"prefix\" is no text"},
+      {"game:\n  prefix: \"/unterminated\n", false, "line 3: found unexpected end of stream"},
+      {"game: [\n", false, "line 2: did not find expected node content"},
+      {"- a list\n", false, "holds no mapping"},
+      {"", false, "is empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string prefix = "stale", problem;
+    ASSERT_EQ(c.ok, LutrisGamePrefix(c.text, &prefix, &problem)) << problem;
+    EXPECT_EQ(c.expected, c.ok ? prefix : problem);
+  }
+}
+
+TEST(LauncherRecords, BottlesCustomPath) {
+  const Case cases[] = {
+      {"custom_bottles_path: /mnt/bottles\n", true, "/mnt/bottles"},
+      {"notes: {}\n", true, ""},
+      {"custom_bottles_path: ''\n", true, ""},
+      {"custom_bottles_path: {a: 1}\n", false, "\"custom_bottles_path\" is no text"},
+      {"custom_bottles_path: : :\n", false,
+       "line 1: mapping values are not allowed in this context"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string path = "stale", problem;
+    ASSERT_EQ(c.ok, BottlesCustomPath(c.text, &path, &problem)) << problem;
+    EXPECT_EQ(c.expected, c.ok ? path : problem);
+  }
+}
+
+TEST(LauncherRecords, HeroicWinePrefixes) {
+  std::vector<std::string> prefixes;
+  std::string problem;
+  ASSERT_TRUE(HeroicWinePrefixes(
+      R"({"version": "v0", "explicit": true,
+          "Plovik": {"winePrefix": "/home/me/Games/Heroic/Prefixes/default/Plovik",
+                     "wineVersion": {"bin": "/usr/bin/wine", "name": "Wine", "type": "wine"}},
+          "Native": {"autoSyncSaves": false},
+          "Empty": {"winePrefix": ""},
+          "Other": {"winePrefix": "~/Other"}})",
+      &prefixes, &problem))
+      << problem;
+  std::sort(prefixes.begin(), prefixes.end());
+  EXPECT_EQ((std::vector<std::string>{"/home/me/Games/Heroic/Prefixes/default/Plovik", "~/Other"}),
+            prefixes);
+  const Case refused[] = {
+      {"{\"Plovik\": {\"winePrefix\": \"/x\"", false, "is no JSON"},
+      {"[\"/x\"]", false, "holds no object"},
+      {"{\"Plovik\": {\"winePrefix\": 7}}", false, "\"winePrefix\" of \"Plovik\" is no text"},
+      {"", false, "is no JSON"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.text);
+    EXPECT_FALSE(HeroicWinePrefixes(c.text, &prefixes, &problem));
+    EXPECT_EQ(c.expected, problem);
+  }
+}
+
+}  // namespace
