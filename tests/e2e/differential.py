@@ -258,9 +258,9 @@ def run_linux(program, exe, prefix, own_variables):
     done = subprocess.run([program, exe], input=b"y\n", env=env, capture_output=True, timeout=20,
                           start_new_session=True)
     boxes = [(c, int(s, 16), t) for c, s, t in LINUX_BOX.findall(done.stdout.decode("utf-8"))]
-    lines = said.own_lines(done.stderr).splitlines(keepends=True)
-    told = [line for line in lines if line.startswith(("Release: ", "Game: "))]
-    return boxes, [done.returncode], "".join(l for l in lines if l not in told), told
+    told = said.PREAMBLE.findall(done.stderr.decode("utf-8"))
+    told = told[0].splitlines(keepends=True) if told else []
+    return boxes, [done.returncode], said.own_lines(done.stderr), told
 
 
 @contextlib.contextmanager

@@ -169,7 +169,7 @@ def check_locked_while_writing(wine, wine_env, program, env, checks):
 
     code, err = run_stuck_in_writing(program, env, try_a_server)
     checks.equal("exit code", facts.LINUX_EXIT_CODES["done"], code)
-    checks.equal("standard error", b"", err)
+    checks.equal("standard error", "", said.own_lines(err))
     started = subprocess.run(["wineserver"], env=wine_env, **QUIET)
     checks.equal("a wineserver started afterwards: exit status", 0, started.returncode)
     for path, row in zip(GAME, facts.PAYLOADS):
@@ -268,10 +268,12 @@ def run_case(wine, name, holder, program, scratch):
                 checks.equal("the prefix, unchanged", before, snapshot(wine.prefix))
             else:
                 checks.equal("exit code", facts.LINUX_EXIT_CODES["done"], done.returncode)
+                told = "".join(said.PREAMBLE.findall(done.stderr.decode())[:1]).splitlines()
                 checks.equal("standard error: the exe and the prefix, nothing else",
-                             [f"Release: {program[1]} ", f"Game: the Wine prefix {wine.prefix}"],
-                             [line[:len(program[1]) + 10] if line.startswith("Release: ") else line
-                              for line in said.own_lines(done.stderr).splitlines()])
+                             ([f"Release: {program[1]} ", f"Game: the Wine prefix {wine.prefix}"],
+                              ""),
+                             ([line[:len(program[1]) + 10] if line.startswith("Release: ")
+                               else line for line in told], said.own_lines(done.stderr)))
                 checks.equal("the holder has ended", 0, holding.poll())
                 checks.equal("waited for the server", True, took >= 0.9)
                 carried = resources.by_type_and_name(resources.of_file(program[1]))
