@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The updater against the floor under it: builds the release-mode Linux
-# program (preset native-release) and the 64-bit Windows program (preset
-# win64), then prints one table and writes its figures to
-# build/bench/results.json (see bench/bench.py).
+# The updater against the floors under it: builds the release-mode Linux
+# program (preset native-release), its floors and its copies that carry
+# larger payloads, and the 64-bit Windows program (preset win64), then
+# prints one table and writes its figures to build/bench/results.json (see
+# bench/bench.py and docs/benchmarks.md).
 #
-#   scripts/bench.sh [--runs N] [--wine-runs N] [--short]
+#   scripts/bench.sh [--rounds N] [--wine-runs N] [--short]
 #
 # --short runs each measure once and judges no figure (test-all.sh runs it
 # so that the bench keeps working).
@@ -12,7 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --preset native-release >/dev/null
-cmake --build --preset native-release --target PlovikUpdate raw_update
+cmake --build --preset native-release --target PlovikUpdate design_update raw_update \
+  PlovikUpdate_x10 PlovikUpdate_x100
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 --target PlovikUpdate boxdriver
 
@@ -22,8 +24,10 @@ x86_64-w64-mingw32-g++-posix -Os -mwindows -static -o "$out/one_box.exe" bench/o
 
 /usr/bin/python3 -X utf8 bench/bench.py \
   --program build/native-release/updater/PlovikUpdate \
+  --design build/native-release/bench/design_update \
   --raw build/native-release/bench/raw_update \
   --payloads build/native-release/updater/package/payloads \
+  --scaled-dir build/native-release/bench/scaled \
   --wine-exe build/win64/updater/PlovikUpdate.exe \
   --one-box "$out/one_box.exe" \
   --boxdriver build/win64/tests/boxdriver/boxdriver.exe \
