@@ -1,25 +1,26 @@
 #!/usr/bin/python3
 """The updater's full update against the floors under it; run by scripts/bench.sh.
 
-    bench.py --program P --design D --raw R --scaled-dir DIR --wine-exe E
-             --one-box B --boxdriver D --work DIR --out JSON
-             [--rounds N] [--wine-runs N] [--short]
+    bench.py --program P --exe X --design D --raw R --payloads DIR
+             --scaled-dir DIR --wine-exe E --one-box B --boxdriver D
+             --work DIR --out JSON [--rounds N] [--wine-runs N] [--short]
 
-1. Linux: the Linux program's full update (answered Yes on standard input)
-   against two floors, in rounds of one run each, the order turning from
-   round to round, with every input of all three read into the page cache
-   before each round. design_update does what the design asks and nothing
-   more (a fresh block per payload filled by one copy, three openings per
-   file, the registry read, the stamps); raw_update what any program must
-   (map, write in one write with O_DSYNC, stamp). Both read the payloads
-   from the same bytes as the program: the file that carries them, at the
-   payloads' offsets in it. CPU time (user + system, from wait4) and wall
-   time; the medians of the rounds' ratios, against the design floor
-   judged (goals: CPU at most 1.10, wall at most 1.05), against the raw
-   floor shown.
-2. Memory: the Linux program's peak resident set (wait4) with payloads of
-   the release's sizes and 10 and 100 times them (goal: at most twice the
-   largest payload plus 16 MiB), beside the design floor's.
+1. Linux: the Linux program's full update from the exe X, which carries the
+   payloads in DIR (answered Yes on standard input), against two floors,
+   in rounds of one run each, the order turning from round to round, with
+   every input of all three read into the page cache before each round.
+   design_update does what the design asks and nothing more (a fresh block
+   per payload filled by one copy, three openings per file, the registry
+   read, the stamps); raw_update what any program must (map, write in one
+   write with O_DSYNC, stamp). Both read the payloads from the same bytes
+   as the program: the exe, at the payloads' offsets in it. CPU time (user
+   + system, from wait4) and wall time; the medians of the rounds' ratios,
+   against the design floor judged (goals: CPU at most 1.10, wall at most
+   1.05), against the raw floor shown.
+2. Memory: the Linux program's peak resident set (/usr/bin/time) on the
+   exe X and on exes carrying payloads 10 and 100 times the release's
+   sizes (x10/ and x100/ of --scaled-dir, with those payloads), beside the
+   design floor's (goal: at most twice the largest payload plus 16 MiB).
 3. Wine: the Windows program's full update under wine64, its two boxes
    answered by the box helper, against one_box.exe (one box, answered by the
    same helper), in the same prefix, timed with hyperfine.
@@ -169,12 +170,12 @@ class LinuxInstall:
 
 
 class Carrier:
-    """The Linux program with the payloads it writes: how to run it, the file
-    whose bytes hold them, and those bytes."""
+    """The exe the Linux program is handed, and the payloads it carries:
+    how to run the program on it, and where in the exe each payload lies."""
 
-    def __init__(self, program, payload_dir, scale=1):
-        self.command = [program]
-        self.source = program
+    def __init__(self, program, exe, payload_dir, scale=1):
+        self.command = [program, exe]
+        self.source = exe
         self.payloads = payload_files(payload_dir, scale)
         self.offsets = offsets_in(self.source, self.payloads)
 
@@ -201,16 +202,18 @@ class Carrier:
 
 
 def run(command, install):
-    """Runs command to its end, answered Yes: wall, CPU, user and system seconds, peak bytes."""
-    with open(install.answers, "rb") as answers:
+    """Runs command to its end, answered Yes: wall, CPU, user and system seconds."""
+    with open(install.answers, "rb") as answers, tempfile.TemporaryFile() as said:
         started = time.perf_counter()
-        child = subprocess.Popen(command, stdin=answers, stdout=subprocess.DEVNULL,
+        child = subprocess.Popen(command, stdin=answers, stdout=subprocess.DEVNULL, stderr=said,
                                  env=install.env)
         _, status, usage = os.wait4(child.pid, 0)
         wall = time.perf_counter() - started
-    child.returncode = os.waitstatus_to_exitcode(status)
-    if child.returncode != 0:
-        raise RuntimeError(f"{command[0]} exited {child.returncode}")
+        child.returncode = os.waitstatus_to_exitcode(status)
+        if child.returncode != 0:
+            said.seek(0)
+            raise RuntimeError(f"{command[0]} exited {child.returncode}: "
+                               + said.read().decode(errors="replace"))
     # Each of user and system time is sampled at the clock's ticks; only
     # their sum is the child's exact run time.
     return {"wall": wall, "cpu": usage.ru_utime + usage.ru_stime, "user": usage.ru_utime,
@@ -226,7 +229,8 @@ def peak_memory(command, install, work):
     report = os.path.join(work, "peak.txt")
     with open(install.answers, "rb") as answers:
         subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + command, stdin=answers,
-                       stdout=subprocess.DEVNULL, env=install.env, check=True)
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=install.env,
+                       check=True)
     with open(report) as f:
         return int(f.read().split()[-1]) * 1024
 
@@ -258,9 +262,9 @@ def bench_linux(args, install, carrier):
 
 
 def scaled_carrier(args, scale):
-    """The program that carries payloads `scale` times the release's sizes."""
+    """The program on an exe that carries payloads `scale` times the release's sizes."""
     directory = os.path.join(args.scaled_dir, f"x{scale}")
-    return Carrier(os.path.join(directory, f"PlovikUpdate_x{scale}"), directory, scale)
+    return Carrier(args.program, os.path.join(directory, "PlovikUpdate.exe"), directory, scale)
 
 
 def bench_memory(args, work, release_carrier):
@@ -467,8 +471,8 @@ def print_table(linux, memory, registry_size, wine, short):
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    for option in ("program", "design", "raw", "payloads", "scaled-dir", "wine-exe", "one-box",
-                   "boxdriver", "work", "out"):
+    for option in ("program", "exe", "design", "raw", "payloads", "scaled-dir", "wine-exe",
+                   "one-box", "boxdriver", "work", "out"):
         parser.add_argument("--" + option, required=True)
     parser.add_argument("--rounds", type=int, default=60,
                         help="rounds of Linux runs (the program and each floor once)")
@@ -481,7 +485,7 @@ def main():
     if args.short:
         args.rounds, args.wine_runs, args.registry_runs = 1, 1, 1
     os.makedirs(args.work, exist_ok=True)
-    carrier = Carrier(args.program, args.payloads)
+    carrier = Carrier(args.program, args.exe, args.payloads)
 
     linux_dir = tempfile.mkdtemp(prefix="linux-", dir=args.work)
     try:

@@ -1,6 +1,7 @@
-// The Linux program's start: its own configuration (where the registry and
-// the drives are) must be usable before the updater asks anything, and its
-// exit code tells the outcome the driver returns.
+// The Linux program's start: the exe it is handed (the release's one
+// carrier) and its own configuration (where the registry and the drives
+// are) must be usable before the updater asks anything, and its exit code
+// tells the outcome the driver returns.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 #include "linux_program/configuration.h"
 #include "linux_program/drive_map.h"
 #include "linux_program/failure_line.h"
+#include "linux_program/release_exe.h"
 #include "linux_program/wine_server.h"
 #include "platform/terminal.h"
 #include "platform/win32.h"
@@ -20,8 +22,9 @@
 namespace {
 
 const char kUsage[] =
-    "usage: PlovikUpdate [-y|--yes] -- with WINEPREFIX set to the game's Wine prefix, "
-    "or PLOVIK_REGISTRY set to a registry file and PLOVIK_DRIVE_C (PLOVIK_DRIVE_D, ...) to the "
+    "usage: PlovikUpdate [-y|--yes] PATH/TO/PlovikUpdate.exe -- writes the release that "
+    "PlovikUpdate.exe carries over the game, with WINEPREFIX set to the game's Wine prefix, or "
+    "PLOVIK_REGISTRY set to a registry file and PLOVIK_DRIVE_C (PLOVIK_DRIVE_D, ...) to the "
     "directories that stand for the drives; -y answers the question Yes\n";
 
 // Exit codes: 0 only when the update is done.
@@ -51,16 +54,44 @@ int ExitCodeFor(UpdateStatus status) {
   return kPackageBrokenExit;
 }
 
-}  // namespace
+struct Arguments {
+  bool help = false;
+  bool yes = false;
+  const char* exe = nullptr;
+};
 
-int main(int argc, char** argv) {
-  const bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
-  const bool yes =
-      argc == 2 && (std::strcmp(argv[1], "-y") == 0 || std::strcmp(argv[1], "--yes") == 0);
-  if (argc > 1 && !yes) {
-    std::fputs(kUsage, help ? stdout : stderr);
-    return help ? 0 : kUsageExit;
+// Options before or after the exe, as GNU tools take them; "--" ends them.
+// False on an unknown option, or not exactly one exe.
+bool ParseArguments(int argc, char** argv, Arguments* args) {
+  int operands = 0;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (options && std::strcmp(arg, "--") == 0) {
+      options = false;
+    } else if (options && std::strcmp(arg, "--help") == 0) {
+      args->help = true;
+    } else if (options && (std::strcmp(arg, "-y") == 0 || std::strcmp(arg, "--yes") == 0)) {
+      args->yes = true;
+    } else if (options && arg[0] == '-' && arg[1] != '\0') {
+      return false;
+    } else {
+      args->exe = arg;
+      ++operands;
+    }
   }
+  return args->help || (operands == 1 && *args->exe);
+}
+
+// What the run will update, for the line before the question.
+std::string GameLine(const std::string& prefix) {
+  if (!prefix.empty()) return "Game: the Wine prefix " + prefix;
+  linux_program::DriveRoot root;
+  linux_program::FindDriveRoot('C', &root);
+  return "Game: drive C: " + root.host + " (" + root.variable + ")";
+}
+
+int Run(const Arguments& args) {
   // Behind a running Wine's back the program could rewrite a running game's
   // files or read a stale user.reg: it touches nothing there.
   std::string prefix;
@@ -81,7 +112,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "PlovikUpdate: %s\n", problem.c_str());
     return kSetupExit;
   }
-  if (yes) platform::AnswerQuestionsYes();
+  // Standard output is the record of what was shown; these go to the terminal.
+  const std::string version = linux_program::ReleaseFileVersion();
+  std::fprintf(stderr, "Release: %s (file version %s)\n", args.exe,
+               version.empty() ? "unknown" : version.c_str());
+  std::fprintf(stderr, "%s\n", GameLine(prefix).c_str());
+  if (args.yes) platform::AnswerQuestionsYes();
   UpdateStatus status = UpdateStatus::PackageBroken;
   int code = kAnsweredNoExit;
   if (RunUpdate(&status)) {
@@ -93,5 +129,23 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
   platform::ReleaseHeldSignals();
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments args;
+  if (!ParseArguments(argc, argv, &args) || args.help) {
+    std::fputs(kUsage, args.help ? stdout : stderr);
+    return args.help ? 0 : kUsageExit;
+  }
+  std::string problem;
+  if (!linux_program::UseReleaseExe(args.exe, &problem)) {
+    std::fprintf(stderr, "PlovikUpdate: %s: %s\n", args.exe, problem.c_str());
+    return kPackageBrokenExit;
+  }
+  const int code = Run(args);
+  linux_program::ForgetReleaseExe();
   return code;
 }

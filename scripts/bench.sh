@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The updater against the floors under it: builds the release-mode Linux
-# program (preset native-release), its floors and its copies that carry
-# larger payloads, and the 64-bit Windows program (preset win64), then
-# prints one table and writes its figures to build/bench/results.json (see
-# bench/bench.py and docs/benchmarks.md).
+# program (preset native-release), the exe it is handed, its floors and
+# exes that carry larger payloads, and the 64-bit Windows program (preset
+# win64), then prints one table and writes its figures to
+# build/bench/results.json (see bench/bench.py and docs/benchmarks.md).
 #
 #   scripts/bench.sh [--rounds N] [--wine-runs N] [--short]
 #
@@ -13,8 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --preset native-release >/dev/null
-cmake --build --preset native-release --target PlovikUpdate design_update raw_update \
-  PlovikUpdate_x10 PlovikUpdate_x100
+# The Linux program, the stand-in exe it is handed, the floors, and exes
+# that carry larger payloads.
+cmake --build --preset native-release --target PlovikUpdate plovik_standin_exe design_update \
+  raw_update bench_scaled_x10 bench_scaled_x100
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 --target PlovikUpdate boxdriver
 
@@ -24,9 +26,10 @@ x86_64-w64-mingw32-g++-posix -Os -mwindows -static -o "$out/one_box.exe" bench/o
 
 /usr/bin/python3 -X utf8 bench/bench.py \
   --program build/native-release/updater/PlovikUpdate \
+  --exe build/native-release/windows/updater/PlovikUpdate.exe \
   --design build/native-release/bench/design_update \
   --raw build/native-release/bench/raw_update \
-  --payloads build/native-release/updater/package/payloads \
+  --payloads build/native-release/windows/updater/package/payloads \
   --scaled-dir build/native-release/bench/scaled \
   --wine-exe build/win64/updater/PlovikUpdate.exe \
   --one-box "$out/one_box.exe" \

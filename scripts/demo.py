@@ -11,7 +11,8 @@ appear on a private Xvfb display and the box helper answers Yes, then OK,
 saving a PNG picture of each box in DIR (--pictures) first.
 
 Only what this script made is stopped or removed afterwards: its prefix
-(kept with --keep), its Xvfb server.
+(kept with --keep, together with a copy of EXE beside it, as a player
+would have downloaded it, for the Linux program), its Xvfb server.
 """
 
 import argparse
@@ -20,6 +21,7 @@ import datetime
 import hashlib
 import json
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -163,6 +165,7 @@ def main():
         if args.keep:
             wine.stop()  # its server ends before anything else reads the prefix
             print(f"\nThe demo prefix stays in {wine.prefix}")
+            print(f"The demo's exe stays in {shutil.copy(args.exe, work)}")
         if not updated:
             print("demo: the files do not hold the program's payloads", file=sys.stderr)
             return 1

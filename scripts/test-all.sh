@@ -52,16 +52,19 @@ else
 fi
 outcome[bench]+=" ($((SECONDS - started)) s)"
 
-# The README's first command, keeping its prefix, then the README's command
-# for the Linux program on that prefix; never on the caller's own display.
+# The README's first command, keeping its prefix and its exe, then the
+# README's commands for the Linux program on that prefix with that exe (as
+# a player's download); never on the caller's own display.
 echo "=== demo"
 started=$SECONDS
 mkdir -p build
 if env -u DISPLAY PLOVIK_DEMO_KEEP=1 ./scripts/demo.sh | tee build/demo.log; then
   prefix="$(sed -n 's/^The demo prefix stays in //p' build/demo.log)"
+  exe="$(sed -n "s/^The demo's exe stays in //p" build/demo.log)"
   # As a player is told to: Wine's server in that prefix ends first.
-  if [ -n "${prefix}" ] && WINEPREFIX="${prefix}" wineserver -w &&
-    echo y | TZ=Asia/Tokyo WINEPREFIX="${prefix}" build/native/updater/PlovikUpdate; then
+  if [ -n "${prefix}" ] && [ -n "${exe}" ] && WINEPREFIX="${prefix}" wineserver -w &&
+    echo y | TZ=Asia/Tokyo WINEPREFIX="${prefix}" build/native/updater/PlovikUpdate "${exe}" &&
+    TZ=Asia/Tokyo WINEPREFIX="${prefix}" build/native/updater/PlovikUpdate -y "${exe}"; then
     outcome[demo]="ok: the exe updated the demo install, then the Linux program did"
   else
     outcome[demo]="FAILED: the Linux program on the demo prefix"

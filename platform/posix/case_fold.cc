@@ -31,6 +31,13 @@ uint32_t Lower(uint32_t cp) {
 
 }  // namespace
 
+uint32_t UpperCase(uint32_t cp) {
+  for (const Range& r : kUpper) {
+    if (cp >= r.first + r.offset && cp <= r.last + r.offset) return cp - r.offset;
+  }
+  return cp;
+}
+
 std::string FoldCase(const std::string& utf8) {
   std::string out;
   for (size_t i = 0; i < utf8.size();) {

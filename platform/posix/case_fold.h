@@ -3,6 +3,7 @@
 // 932 can write (Latin, full-width Latin, Greek, Cyrillic, Roman numerals).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -11,6 +12,8 @@ namespace internal {
 // `utf8` with every upper-case letter of those scripts made lower case.
 // Bytes that are not valid UTF-8 are kept as they are.
 std::string FoldCase(const std::string& utf8);
+// The upper-case letter of code point `cp` among those scripts, else `cp`.
+uint32_t UpperCase(uint32_t cp);
 
 }  // namespace internal
 }  // namespace platform

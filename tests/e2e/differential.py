@@ -3,9 +3,9 @@
 
 Each case stages game directories in drive C: of a Wine prefix and has
 Wine's own regedit write the game's key (Wine saves it to the prefix's
-user.reg). The Linux program then updates the prefix directly (WINEPREFIX,
-or for some cases PLOVIK_REGISTRY and PLOVIK_DRIVE_C naming the same
-user.reg and drive_c; no Wine process); its result is set aside and a copy
+user.reg). The Linux program, handed the same exe, then updates the prefix
+directly (WINEPREFIX, or for some cases PLOVIK_REGISTRY and PLOVIK_DRIVE_C
+naming the same user.reg and drive_c; no Wine process); its result is set aside and a copy
 of the staged game directories is put back, which the exe then updates under
 Wine with the box helper answering. Both run from the same working
 directory: in drive_c, below it, or outside every drive (the prefix's Z:
@@ -243,7 +243,9 @@ def write_registry(wine, case, scratch, display):
     return ""
 
 
-def run_linux(program, prefix, own_variables):
+def run_linux(program, exe, prefix, own_variables):
+    """(boxes, [exit code], standard error but for the lines before the
+    question, those lines)"""
     env = {k: v for k, v in os.environ.items() if not k.startswith("PLOVIK_") and k != "WINEPREFIX"}
     env["TZ"] = "Asia/Tokyo"
     if own_variables:
@@ -252,9 +254,11 @@ def run_linux(program, prefix, own_variables):
     else:
         env["WINEPREFIX"] = prefix
     # Well under a second, and up to 8 s more should the prefix's server linger.
-    done = subprocess.run([program], input=b"y\n", env=env, capture_output=True, timeout=20)
+    done = subprocess.run([program, exe], input=b"y\n", env=env, capture_output=True, timeout=20)
     boxes = [(c, int(s, 16), t) for c, s, t in LINUX_BOX.findall(done.stdout.decode("utf-8"))]
-    return boxes, [done.returncode], done.stderr.decode(errors="replace")
+    lines = done.stderr.decode(errors="replace").splitlines(keepends=True)
+    told = [line for line in lines if line.startswith(("Release: ", "Game: "))]
+    return boxes, [done.returncode], "".join(l for l in lines if l not in told), told
 
 
 @contextlib.contextmanager
@@ -330,8 +334,8 @@ def run_case(wine, case, exe, boxdriver, program, scratch):
             if problem:
                 return [problem]
             with case_directory(wine, case, scratch):
-                linux_boxes, linux_exit, linux_err = run_linux(program, wine.prefix,
-                                                               case.own_variables)
+                linux_boxes, linux_exit, linux_err, told = run_linux(
+                    program, exe, wine.prefix, case.own_variables)
             linux_tree = tree(drive_c, tops)
             clear(drive_c, tops)
             copy_tops(staged, drive_c, tops)
@@ -363,6 +367,13 @@ def run_case(wine, case, exe, boxdriver, program, scratch):
         print(f"  outcome: {outcome}")
         checks.equal(f"the Linux program's exit code ({outcome})",
                      [facts.LINUX_EXIT_CODES.get(outcome)], linux_exit)
+        # Before the question, the exe and what the run updates.
+        game = (f"drive C: {wine.drive_c} (PLOVIK_DRIVE_C)" if case.own_variables
+                else f"the Wine prefix {wine.prefix}")
+        checks.equal("Linux program's lines before the question",
+                     [f"Release: {exe} (file version ", f"Game: {game}\n"],
+                     [line[:len(f"Release: {exe} (file version ")] for line in told[:1]] +
+                     told[1:])
         # One line naming the file or the value when the update failed there.
         named = outcome in ("write_failed", "not_installed")
         checks.equal("Linux program's standard error: lines", 1 if named else 0,

@@ -3,8 +3,8 @@
 
 A game install in drive C: of a Wine prefix, its key written by Wine's own
 regedit, and then a Wine program (hold_file.exe) holding the first library
-open as the running game does. The Linux program, with WINEPREFIX naming
-the prefix, must find the prefix's Wine server:
+open as the running game does. The Linux program, handed EXE and with
+WINEPREFIX naming the prefix, must find the prefix's Wine server:
 
 - held: the program holds the file for longer than the Linux program waits.
   The Linux program refuses with one line on standard error naming the
@@ -12,9 +12,9 @@ the prefix, must find the prefix's Wine server:
   "wine_running") and changes nothing in the prefix, user.reg included.
 - ends_within_the_wait: the program lets go after a second and ends; its
   server lingers and then ends within the wait. The Linux program waits,
-  then updates the game (exit code of "done").
+  then updates the game (exit code of "done") with the files EXE carries.
 
-    wine_running.py --holder HOLD_FILE_EXE --linux-program PROGRAM --prefix DIR CASE...
+    wine_running.py --holder HOLD_FILE_EXE --exe EXE --linux-program PROGRAM --prefix DIR CASE...
     wine_running.py --list
 
 Exits 0 when every case passed, 1 when one failed, 77 (skipped) when this
@@ -30,7 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, HERE)
-from pylib import cases, facts, xvfb  # noqa: E402
+from pylib import cases, facts, resources, xvfb  # noqa: E402
 from pylib.wine import Wine  # noqa: E402
 import run_e2e as e2e  # noqa: E402  (registry files, checks)
 
@@ -52,7 +52,7 @@ def snapshot(prefix):
     return entries
 
 
-def run_case(wine, name, holder, program, scratch):
+def run_case(wine, name, holder, exe, program, scratch):
     checks = e2e.Checks()
     for path in GAME:
         full = os.path.join(wine.drive_c, path)
@@ -82,7 +82,7 @@ def run_case(wine, name, holder, program, scratch):
             env.update(TZ="Asia/Tokyo", WINEPREFIX=wine.prefix)
             started = time.monotonic()
             # The program waits up to 8 s for the server, then refuses or runs.
-            done = subprocess.run([program, "-y"], env=env, capture_output=True, timeout=30)
+            done = subprocess.run([program, "-y", exe], env=env, capture_output=True, timeout=30)
             took = time.monotonic() - started
             print(f"  the Linux program: exit {done.returncode} after {took:.1f} s; "
                   f"stderr {done.stderr.decode(errors='replace')!r}")
@@ -98,11 +98,18 @@ def run_case(wine, name, holder, program, scratch):
                 checks.equal("the prefix, unchanged", before, snapshot(wine.prefix))
             else:
                 checks.equal("exit code", facts.LINUX_EXIT_CODES["done"], done.returncode)
-                checks.equal("standard error", b"", done.stderr)
+                checks.equal("standard error: the exe and the prefix, nothing else",
+                             [f"Release: {exe} ", f"Game: the Wine prefix {wine.prefix}"],
+                             [line[:len(exe) + 10] if line.startswith("Release: ") else line
+                              for line in done.stderr.decode().splitlines()])
                 checks.equal("the holder has ended", 0, holding.poll())
                 checks.equal("waited for the server", True, took >= 0.9)
+                carried = resources.by_type_and_name(resources.of_file(exe))
                 for path, row in zip(GAME, facts.PAYLOADS):
                     full = os.path.join(wine.drive_c, path)
+                    with open(full, "rb") as f:
+                        checks.equal(f"{path}: the exe's {row['type']}",
+                                     True, f.read() == carried[(row["type"], row["id"])])
                     checks.equal(f"{path} last write", facts.last_write_utc_seconds(row),
                                  int(os.stat(full).st_mtime))
         finally:
@@ -112,7 +119,8 @@ def run_case(wine, name, holder, program, scratch):
 
 
 def main():
-    args = cases.parse(__doc__, CASES, required=["--holder", "--linux-program", "--prefix"])
+    args = cases.parse(__doc__, CASES,
+                       required=["--holder", "--exe", "--linux-program", "--prefix"])
     if args.list:
         return cases.print_list(CASES)
     holder = os.path.abspath(args.holder)
@@ -126,11 +134,11 @@ def main():
         return 1
     wine.make_prefix()
     wine.stop()
-    program = os.path.abspath(args.linux_program)
+    program, exe = os.path.abspath(args.linux_program), os.path.abspath(args.exe)
     try:
-        return cases.run_each(args.cases,
-                              lambda name, scratch: run_case(wine, name, holder, program, scratch),
-                              "wine-running")
+        return cases.run_each(
+            args.cases, lambda name, scratch: run_case(wine, name, holder, exe, program, scratch),
+            "wine-running")
     finally:
         for top in ("Game",):
             subprocess.run(["rm", "-rf", os.path.join(wine.drive_c, top)])

@@ -1,7 +1,11 @@
 #!/usr/bin/python3
 """The Linux program from end to end: a game install in a scratch directory
-mapped as drive C:, the user's registry from a regedit file, the boxes
-answered on standard input and read from standard output."""
+mapped as drive C:, the user's registry from a regedit file, the exe the
+build made as the release, the boxes answered on standard input and read
+from standard output.
+
+    program_test.py [--memcheck] PROGRAM EXE
+"""
 
 import errno
 import os
@@ -10,6 +14,7 @@ import resource
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import threading
@@ -17,7 +22,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from pylib import facts, registry  # noqa: E402
+from pylib import facts, registry, resources  # noqa: E402
 from pylib.scratch import scratch_dir  # noqa: E402
 
 # --memcheck: every run under valgrind, which fails it (exit 99) on any
@@ -29,9 +34,14 @@ WRAPPER = MEMCHECK if sys.argv[1] == "--memcheck" and sys.argv.pop(1) else []
 # a few seconds under valgrind. A run that takes longer has hung.
 RUN_SECONDS = 30 if WRAPPER else 10
 PROGRAM = sys.argv.pop(1)
-PAYLOADS = sys.argv.pop(1)
-# The same program built with its last library missing from the package.
-WITHOUT_A_LIBRARY = sys.argv.pop(1)
+EXE = os.path.abspath(sys.argv.pop(1))
+# What the exe carries, as pefile reads it: the bytes each target must get.
+CARRIED = resources.by_type_and_name(resources.of_file(EXE))
+# The exe's file version as the fixture states the version block's numbers.
+FILE_VERSION = "%d.%d.%d.%d" % (facts.VERSION_FIXED["FileVersionMS"] >> 16,
+                                facts.VERSION_FIXED["FileVersionMS"] & 0xFFFF,
+                                facts.VERSION_FIXED["FileVersionLS"] >> 16,
+                                facts.VERSION_FIXED["FileVersionLS"] & 0xFFFF)
 
 CONFIRM = (facts.CAPTION,) + facts.BOXES["confirm"][::-1]  # (caption, style, text)
 DONE = (facts.CAPTION,) + facts.BOXES["done"][::-1]
@@ -43,6 +53,24 @@ NOTHING_CHANGED = "Nothing was changed.\n"
 # Row: target under the scratch directory, its payload's row.
 ROWS = [("Game/" + ("DLL/" if row["value"] else "") + row["file"], row) for row in facts.PAYLOADS]
 BOX = re.compile(r"\[MessageBox\] caption=(.*?) style=0x([0-9a-fA-F]+)\n(.*?)\n\[/MessageBox\]", re.S)
+# The lines on standard error before the question: the exe and the game.
+PREAMBLE = re.compile(rb"Release: .*\nGame: .*\n")
+
+
+def carried(row):
+    return CARRIED[(row["type"], row["id"])]
+
+
+def run(command, **options):
+    """Runs the program; the preamble goes from its standard error to
+    `preamble`, and is there exactly when something was asked."""
+    done = subprocess.run(WRAPPER + command, capture_output=True, **options)
+    found = PREAMBLE.search(done.stderr)
+    done.preamble = found.group(0).decode() if found else ""
+    if found:
+        done.stderr = done.stderr[:found.start()] + done.stderr[found.end():]
+    assert bool(found) == bool(BOX.search(done.stdout.decode("utf-8", "replace"))), done
+    return done
 
 
 class LinuxProgram(unittest.TestCase):
@@ -56,14 +84,13 @@ class LinuxProgram(unittest.TestCase):
     def tearDown(self):
         self.scratch.cleanup()
 
-    def run_program(self, values, answer, program=PROGRAM):
+    def run_program(self, values, answer):
         """Runs the program with the game's key holding values (None: no key)."""
         path = os.path.join(self.root, "user.reg")
         with open(path, "wb") as f:
             f.write(registry.reg_file([] if values is None else [(KEY, values)]))
         env = dict(os.environ, TZ="Asia/Tokyo", PLOVIK_DRIVE_C=self.root, PLOVIK_REGISTRY=path)
-        done = subprocess.run(WRAPPER + [program], input=answer.encode(), env=env,
-                              capture_output=True, timeout=RUN_SECONDS)
+        done = run([PROGRAM, EXE], input=answer.encode(), env=env, timeout=RUN_SECONDS)
         self.assertNotIn("==", done.stderr.decode("utf-8", "replace"), "valgrind's report")
         boxes = [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode("utf-8"))]
         return done.returncode, boxes
@@ -73,10 +100,8 @@ class LinuxProgram(unittest.TestCase):
         self.assertEqual(EXIT["done"], code)
         self.assertEqual([CONFIRM, DONE], boxes)
         for target, row in ROWS:
-            with open(os.path.join(PAYLOADS, row["file"]), "rb") as f:
-                expected = f.read()
             with open(os.path.join(self.root, target), "rb") as f:
-                self.assertEqual(expected, f.read(), target)
+                self.assertEqual(carried(row), f.read(), target)
             self.assertEqual(facts.last_write_utc_seconds(row),
                              int(os.stat(os.path.join(self.root, target)).st_mtime), target)
 
@@ -88,19 +113,6 @@ class LinuxProgram(unittest.TestCase):
         for target, _ in ROWS:
             with open(os.path.join(self.root, target), "rb") as f:
                 self.assertEqual(b"old", f.read())
-
-    def test_a_package_without_a_library_is_broken(self):
-        """The rows before the missing library are written, then PackageBroken."""
-        code, boxes = self.run_program({"": "C:\\Game\\", "DLL": "C:\\Game\\DLL"}, "y\n",
-                                       WITHOUT_A_LIBRARY)
-        self.assertEqual((EXIT["package_broken"], [CONFIRM, PACKAGE_BROKEN]), (code, boxes))
-        for target, row in ROWS[:-1]:
-            with open(os.path.join(PAYLOADS, row["file"]), "rb") as f:
-                expected = f.read()
-            with open(os.path.join(self.root, target), "rb") as f:
-                self.assertEqual(expected, f.read(), target)
-        with open(os.path.join(self.root, ROWS[-1][0]), "rb") as f:
-            self.assertEqual(b"old", f.read())
 
     def test_values_ending_in_a_lone_lead_byte(self):
         """A directory whose last byte is a lead byte of code page 932 (0x83,
@@ -120,8 +132,7 @@ class LinuxProgram(unittest.TestCase):
                 self.assertEqual((EXIT["write_failed"], [CONFIRM, WRITE_FAILED]), (code, boxes))
                 after = tree(self.root)
                 for target, row in ROWS[:written]:
-                    with open(os.path.join(PAYLOADS, row["file"]), "rb") as f:
-                        self.assertEqual(f.read(), after.pop(target)[1], target)
+                    self.assertEqual(carried(row), after.pop(target)[1], target)
                     before.pop(target)
                 before.pop("user.reg", None)
                 after.pop("user.reg")
@@ -132,7 +143,7 @@ WRITE_FAILED = (facts.CAPTION,) + facts.BOXES["write_failed"][::-1]
 PACKAGE_BROKEN = (facts.CAPTION,) + facts.BOXES["package_broken"][::-1]
 REGISTRY_LIMIT = 64 << 20  # bytes; the README's limit on a registry file
 GAME_KEY = "[" + KEY + "]\n"
-USAGE = re.compile(r"^usage: PlovikUpdate \[-y\|--yes\] "
+USAGE = re.compile(r"^usage: PlovikUpdate \[-y\|--yes\] PATH/TO/PlovikUpdate\.exe "
                    r".*WINEPREFIX.*PLOVIK_REGISTRY.*PLOVIK_DRIVE_C.*-y answers.*\n$")
 
 
@@ -199,11 +210,11 @@ class Install(unittest.TestCase):
             self.write("prefix/user.reg", user_reg)
         return prefix
 
-    def run_program(self, env, args=(), answer=b"y\n", waits=0, **options):
+    def run_program(self, env, args=(EXE,), answer=b"y\n", waits=0, **options):
         """Runs the program to its end, which no run may wait for long:
         `waits` seconds that the program itself waits, and its own time."""
-        return subprocess.run(WRAPPER + [PROGRAM, *args], input=answer, env=env,
-                              capture_output=True, timeout=waits + RUN_SECONDS, **options)
+        return run([PROGRAM, *args], input=answer, env=env, timeout=waits + RUN_SECONDS,
+                   **options)
 
     def run_with_piped_registry(self, export, delay=0):
         """Runs the program with PLOVIK_REGISTRY a pipe that `export` is
@@ -238,8 +249,7 @@ class Install(unittest.TestCase):
 
     def assert_targets_updated(self):
         for (target, row), data in zip(ROWS, self.read_targets()):
-            with open(os.path.join(PAYLOADS, row["file"]), "rb") as f:
-                self.assertEqual(f.read(), data, target)
+            self.assertEqual(carried(row), data, target)
             self.assertEqual(facts.last_write_utc_seconds(row),
                              int(os.stat(os.path.join(self.drive_c, target)).st_mtime), target)
 
@@ -372,12 +382,16 @@ class StartUp(Install):
                         os.remove(path)
                 self.assertEqual(before, tree(self.root))  # nothing written
 
-    def test_usage_line(self):
+    def test_arguments(self):
+        """One exe, options before or after it; "--" ends the options. Else
+        the usage line on standard error, exit 2, nothing asked or written."""
         env = clean_environment(PLOVIK_REGISTRY=self.good_reg, PLOVIK_DRIVE_C=self.drive_c)
         done = self.run_program(env, ["--help"])
         self.assertEqual((0, b""), (done.returncode, done.stderr))
         self.assertRegex(done.stdout.decode(), USAGE)
-        for args in (["-h"], ["x"], ["--help", "x"], [""], ["-y", "x"], ["--yes=1"], ["-Y"]):
+        os.symlink(EXE, os.path.join(self.root, "-y"))
+        for args in ([], ["-h"], ["-h", EXE], [EXE, EXE], [""], ["-y"], ["--yes=1", EXE],
+                     ["-Y", EXE], [EXE, "-x"], ["--", "-y", EXE], ["-yy", EXE]):
             with self.subTest(args=args):
                 done = self.run_program(env, args)
                 self.assertEqual((EXIT["usage"], b""), (done.returncode, done.stdout))
@@ -385,6 +399,44 @@ class StartUp(Install):
         for target, _ in ROWS:
             with open(os.path.join(self.drive_c, target), "rb") as f:
                 self.assertEqual(b"old", f.read())
+        # The "-y" after "--" is the exe's name.
+        for args, answer in (([EXE, "-y"], b""), (["--yes", EXE], b""), (["--", EXE], b"y\n"),
+                             (["-y", "--", "-y"], b""), ([EXE, "--"], b"y\n")):
+            with self.subTest(args=args):
+                for target, _ in ROWS:
+                    put_old(os.path.join(self.drive_c, target))
+                done = self.run_program(env, args, answer=answer, cwd=self.root)
+                self.assertEqual((EXIT["done"], [CONFIRM, DONE]),
+                                 (done.returncode, boxes_of(done)))
+                self.assert_targets_updated()
+
+    def test_what_it_updates_from_and_where(self):
+        """Before the question: the exe with its file version, then the
+        prefix or drive C: that the run updates."""
+        prefix = self.prefix("WINE REGISTRY Version 2\n")
+        with open(EXE, "rb") as f:
+            image = bytearray(f.read())
+        # VS_FIXEDFILEINFO: its signature, then dwStrucVersion, then the
+        # file version's two halves.
+        fixed = image.index(struct.pack("<I", facts.VERSION_FIXED["Signature"]))
+        image[fixed + 8:fixed + 16] = struct.pack("<II", 0x00020003, 0x00040005)
+        other = self.write("other.exe", image)
+        image[fixed:fixed + 4] = b"\0\0\0\0"
+        unversioned = self.write("unversioned.exe", image)
+        on_c = f"Game: drive C: {self.drive_c} (PLOVIK_DRIVE_C)"
+        cases = [  # (environment, exe, its file version, the game's line)
+            (self.env(), EXE, FILE_VERSION, on_c),
+            (clean_environment(WINEPREFIX=prefix), EXE, FILE_VERSION,
+             f"Game: the Wine prefix {prefix}"),
+            (self.env(), other, "2.3.4.5", on_c),
+            (self.env(), unversioned, "unknown", on_c),
+        ]
+        for env, exe, version, game in cases:
+            with self.subTest(game, exe=exe):
+                done = self.run_program(env, [exe], answer=b"n\n")
+                self.assertEqual(EXIT["answered_no"], done.returncode)
+                self.assertEqual(f"Release: {exe} (file version {version})\n{game}\n",
+                                 done.preamble)
 
     def test_a_file_without_the_key_is_not_installed(self):
         for name, text in (("regedit export", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Other]\n"),
@@ -478,6 +530,31 @@ class StartUp(Install):
                 self.assertEqual({k: v for k, v in before.items() if k != "paths.reg"}, after)
 
 
+class RefusedExes(Install):
+    """An exe the program cannot take: one line naming the file and what is
+    wrong, exit 6, nothing asked or written."""
+
+    def test_refusals(self):
+        with open(EXE, "rb") as f:
+            image = f.read()
+        last = facts.PAYLOADS[-1]  # renamed, it keeps the type names' order
+        lacking = os.path.join(self.root, "lacking.exe")
+        resources.copy_with_renamed_type(EXE, last["type"], last["type"][:-1] + "9", lacking)
+        cases = [  # (name, the exe, what is wrong with it)
+            ("a text file", self.write("notes.exe", "PlovikUpdate ver1.01\n"), "is no PE image"),
+            ("an exe cut short", self.write("cut.exe", image[:len(image) // 2]), "is truncated"),
+            ("an exe lacking a library", lacking,
+             f"carries no resource {last['type']} {last['id']} ({last['file']})"),
+        ]
+        before = tree(self.root)
+        for name, exe, problem in cases:
+            with self.subTest(name):
+                done = self.run_program(self.env(), [exe])
+                self.assertEqual((EXIT["package_broken"], b""), (done.returncode, done.stdout))
+                self.assertEqual(f"PlovikUpdate: {exe}: {problem}\n", done.stderr.decode())
+                self.assertEqual(before, tree(self.root))
+
+
 def boxes_of(done):
     return [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode("utf-8"))]
 
@@ -556,12 +633,12 @@ class WineRunning(Install):
                     self.assertEqual(before, tree(self.root))
                     # A server that ends within the wait: the update goes on.
                     server.hold(1)
-                    done = self.run_program(clean_environment(WINEPREFIX=prefix), ["-y"])
+                    done = self.run_program(clean_environment(WINEPREFIX=prefix), ["-y", EXE])
                     self.assertEqual((EXIT["done"], b""), (done.returncode, done.stderr))
                     self.assert_targets_updated()
                     # With our own variables there is no prefix to ask about.
                     server.hold(60)
-                    done = self.run_program(self.env(WINEPREFIX=prefix), ["-y"])
+                    done = self.run_program(self.env(WINEPREFIX=prefix), ["-y", EXE])
                     self.assertEqual((EXIT["done"], b""), (done.returncode, done.stderr))
                 finally:
                     server.close()
@@ -669,7 +746,7 @@ class HostileRuns(Install):
     def test_yes_option_answers_without_input(self):
         for option in ("-y", "--yes"):
             with self.subTest(option):
-                done = self.run_program(self.env(), [option], answer=None,
+                done = self.run_program(self.env(), [option, EXE], answer=None,
                                         stdin=subprocess.DEVNULL)
                 self.assertEqual((EXIT["done"], [CONFIRM, DONE]),
                                  (done.returncode, boxes_of(done)))
@@ -714,7 +791,7 @@ class HostileRuns(Install):
                 for attempt in range(50):
                     for target, _ in ROWS:
                         put_old(os.path.join(self.drive_c, target))
-                    process = subprocess.Popen(WRAPPER + [PROGRAM], env=self.env(),
+                    process = subprocess.Popen(WRAPPER + [PROGRAM, EXE], env=self.env(),
                                                stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                                stderr=subprocess.DEVNULL, preexec_fn=no_core)
                     process.stdin.write(b"y\n")
