@@ -3,7 +3,6 @@
 #include "linux_program/release_exe.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "platform/resource_image.h"
 #include "platform/win32.h"

@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <string>
+#include <utility>
 
 #include "case_fold.h"
 #include "codepage.h"
@@ -27,7 +27,7 @@ using platform::internal::ResourceKey;
 using platform::internal::ResourceSpan;
 
 struct Image {
-  const uint8_t* base = nullptr;
+  const uint8_t* base = nullptr;  // null: no image in use
   size_t size = 0;
   ResourceDirectory directory;
   // The resource LockResource handed out last, whose pages go back to the
@@ -35,9 +35,12 @@ struct Image {
   ResourceSpan locked = {0, 0};
 };
 
-// A pointer, so that the layer needs no constructor to run before a static
-// initialiser of the program's calls UseResourceImage.
-Image* g_image = nullptr;
+// Made on first use, so that a program's static initialiser may call
+// UseResourceImage before the layer's own have run.
+Image& Current() {
+  static Image image;
+  return image;
+}
 
 // FindResourceA asks for the neutral language; the loader then tries the
 // thread's, the user's and the system's language (our layer stands for a
@@ -101,18 +104,19 @@ bool KeyOf(LPCSTR s, ResourceKey* key) {
 // The data entry's offset in the mapping when `handle` is one of the
 // image's entries.
 bool EntryOf(const void* handle, uint64_t* entry) {
-  if (!g_image || !handle) return false;
+  const Image& image = Current();
+  if (!image.base || !handle) return false;
   const auto at = reinterpret_cast<uintptr_t>(handle);
-  const auto base = reinterpret_cast<uintptr_t>(g_image->base);
-  if (at < base || at - base >= g_image->size) return false;
+  const auto base = reinterpret_cast<uintptr_t>(image.base);
+  if (at < base || at - base >= image.size) return false;
   *entry = at - base;
-  return g_image->directory.IsDataEntry(*entry);
+  return image.directory.IsDataEntry(*entry);
 }
 
 void Advise(const ResourceSpan& span, int advice) {
   if (span.size == 0) return;
   static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto begin = reinterpret_cast<uintptr_t>(g_image->base + span.offset);
+  const auto begin = reinterpret_cast<uintptr_t>(Current().base + span.offset);
   const uintptr_t first = begin & ~(page - 1);
   madvise(reinterpret_cast<void*>(first), begin + span.size - first, advice);
 }
@@ -145,44 +149,45 @@ bool UseResourceImage(const char* hostPath, std::string* problem) {
     SetProblem(problem, std::string("cannot be mapped: ") + std::strerror(mapError));
     return false;
   }
-  Image* image = new (std::nothrow) Image;
+  ResourceDirectory directory;
   std::string phrase;
-  if (!image || !image->directory.Check(static_cast<const uint8_t*>(mapped), size, &phrase)) {
+  if (!directory.Check(static_cast<const uint8_t*>(mapped), size, &phrase)) {
     if (mapped) munmap(mapped, size);
-    SetProblem(problem, image ? phrase : "cannot be mapped: out of memory");
-    delete image;
+    SetProblem(problem, phrase);
     return false;
   }
-  image->base = static_cast<const uint8_t*>(mapped);
-  image->size = size;
   ForgetResourceImage();
-  g_image = image;
+  Image& image = Current();
+  image.base = static_cast<const uint8_t*>(mapped);
+  image.size = size;
+  image.directory = std::move(directory);
   return true;
 }
 
 void ForgetResourceImage() {
-  if (!g_image) return;
-  if (g_image->size > 0) munmap(const_cast<uint8_t*>(g_image->base), g_image->size);
-  delete g_image;
-  g_image = nullptr;
+  Image& image = Current();
+  if (!image.base) return;
+  munmap(const_cast<uint8_t*>(image.base), image.size);
+  image = Image();
 }
 
 }  // namespace platform
 
 HRSRC WINAPI FindResourceA(HMODULE, LPCSTR name, LPCSTR type) {
+  const Image& image = Current();
   ResourceKey typeKey, nameKey;
   uint64_t entry;
-  if (!g_image || !KeyOf(type, &typeKey) || !KeyOf(name, &nameKey) ||
-      !g_image->directory.Find(typeKey, nameKey, kLanguages,
-                               sizeof kLanguages / sizeof kLanguages[0], &entry)) {
+  if (!image.base || !KeyOf(type, &typeKey) || !KeyOf(name, &nameKey) ||
+      !image.directory.Find(typeKey, nameKey, kLanguages, sizeof kLanguages / sizeof kLanguages[0],
+                            &entry)) {
     return nullptr;
   }
-  return const_cast<uint8_t*>(g_image->base + entry);
+  return const_cast<uint8_t*>(image.base + entry);
 }
 
 DWORD WINAPI SizeofResource(HMODULE, HRSRC res) {
   uint64_t entry;
-  return EntryOf(res, &entry) ? g_image->directory.SpanOf(entry).size : 0;
+  return EntryOf(res, &entry) ? Current().directory.SpanOf(entry).size : 0;
 }
 
 HGLOBAL WINAPI LoadResource(HMODULE, HRSRC res) {
@@ -193,14 +198,15 @@ HGLOBAL WINAPI LoadResource(HMODULE, HRSRC res) {
 LPVOID WINAPI LockResource(HGLOBAL res) {
   uint64_t entry;
   if (!EntryOf(res, &entry)) return nullptr;
-  const ResourceSpan span = g_image->directory.SpanOf(entry);
+  Image& image = Current();
+  const ResourceSpan span = image.directory.SpanOf(entry);
   // The caller copies it whole: the last one's pages go back, and this
   // one's are mapped in one call rather than one fault each.
-  if (g_image->locked.offset != span.offset || g_image->locked.size != span.size) {
-    Advise(g_image->locked, MADV_DONTNEED);
+  if (image.locked.offset != span.offset || image.locked.size != span.size) {
+    Advise(image.locked, MADV_DONTNEED);
   }
   Advise(span, MADV_POPULATE_READ);
-  g_image->locked = span;
+  image.locked = span;
   // Resource bytes are read-only, as in a mapped image.
-  return const_cast<uint8_t*>(g_image->base + span.offset);
+  return const_cast<uint8_t*>(image.base + span.offset);
 }

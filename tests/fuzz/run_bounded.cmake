@@ -1,7 +1,16 @@
 # Runs a fuzzer for a bounded time on a copy of its seed corpus, so that
-# what it adds stays out of the source tree.
+# what it adds stays out of the source tree. SEEDS: directories and files,
+# separated by "|".
 file(REMOVE_RECURSE ${WORK})
-file(COPY ${SEEDS}/ DESTINATION ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+string(REPLACE "|" ";" seeds "${SEEDS}")
+foreach(seed IN LISTS seeds)
+  if(IS_DIRECTORY "${seed}")
+    file(COPY "${seed}/" DESTINATION ${WORK})
+  else()
+    file(COPY "${seed}" DESTINATION ${WORK})
+  endif()
+endforeach()
 execute_process(COMMAND ${FUZZER} -max_total_time=30 -seed=1 -timeout=10 -rss_limit_mb=2048
                         -artifact_prefix=${WORK}/ ${WORK}
                 RESULT_VARIABLE result)

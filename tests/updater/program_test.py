@@ -330,7 +330,7 @@ class StartUp(Install):
              "PLOVIK_REGISTRY: {root}/bad.reg: line 3: a value before the first key"),
             ("a registry file past the size limit",
              {"PLOVIK_REGISTRY": "{root}/bad.reg", "PLOVIK_DRIVE_C": "{c}",
-              "bad.reg size": REGISTRY_LIMIT + 1},
+              "bad.reg size": REGISTRY_LIMIT + 1, "slow": True},
              "PLOVIK_REGISTRY: {root}/bad.reg: larger than 64 MiB"),
         ] + ([] if WRAPPER else [  # too slow to parse under valgrind
             ("a registry file at the size limit is read",
@@ -366,8 +366,9 @@ class StartUp(Install):
                         f.truncate(variables.pop("bad.reg size"))
                 expand = lambda text: text.format(root=self.root, c=self.drive_c)
                 slow = variables.pop("slow", False)
+                # Reading 64 MiB in the debug build takes seconds on busy cores.
                 done = self.run_program(clean_environment(
-                    **{k: expand(v) for k, v in variables.items()}))
+                    **{k: expand(v) for k, v in variables.items()}), waits=30 if slow else 0)
                 self.assertEqual(EXIT["setup"], done.returncode)
                 said = done.stderr.decode("utf-8")
                 if slow:  # reading may take more than a second, and say so
