@@ -228,9 +228,12 @@ def peak_memory(command, install, work):
     """
     report = os.path.join(work, "peak.txt")
     with open(install.answers, "rb") as answers:
-        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + command, stdin=answers,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=install.env,
-                       check=True)
+        done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + command,
+                              stdin=answers, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              env=install.env)
+    if done.returncode != 0:
+        raise RuntimeError(f"{command[0]} exited {done.returncode}: "
+                           + done.stderr.decode(errors="replace"))
     with open(report) as f:
         return int(f.read().split()[-1]) * 1024
 
@@ -251,8 +254,8 @@ def bench_linux(args, install, carrier):
     result = {"rounds": args.rounds}
     for name, values in runs.items():
         for figure in ("wall", "cpu", "user", "system"):
-            result[f"{name}_{figure}_s"] = [run[figure] for run in values]
-            result[f"{name}_{figure}_median_s"] = statistics.median(run[figure] for run in values)
+            result[f"{name}_{figure}_s"] = [one[figure] for one in values]
+            result[f"{name}_{figure}_median_s"] = statistics.median(one[figure] for one in values)
     for floor in ("design", "raw"):
         for figure in ("wall", "cpu"):
             result[f"{figure}_ratio_{floor}"] = statistics.median(
