@@ -329,18 +329,22 @@ def until_question(command, env):
     """Seconds from the program's start to its question, which it is then answered No."""
     program = command[0]
     started = time.perf_counter()
-    child = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
+    # Its two lines on standard error fit the pipe, read at the end.
+    child = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, env=env)
     seen = b""
     while b"(y/n)? " not in seen:
         chunk = child.stdout.read1(65536)
         if not chunk:
             child.wait()
-            raise RuntimeError(f"{program} ended without asking (exit {child.returncode})")
+            raise RuntimeError(f"{program} ended without asking (exit {child.returncode}): "
+                               f"{child.stderr.read().decode(errors='replace')}")
         seen += chunk
     elapsed = time.perf_counter() - started
     child.stdin.write(b"n\n")
     child.stdin.close()
     child.stdout.read()
+    child.stderr.read()
     if child.wait() != facts.LINUX_EXIT_CODES["answered_no"]:
         raise RuntimeError(f"{program} answered No exited {child.returncode}")
     return elapsed

@@ -140,7 +140,6 @@ class LinuxProgram(unittest.TestCase):
 
 
 WRITE_FAILED = (facts.CAPTION,) + facts.BOXES["write_failed"][::-1]
-PACKAGE_BROKEN = (facts.CAPTION,) + facts.BOXES["package_broken"][::-1]
 REGISTRY_LIMIT = 64 << 20  # bytes; the README's limit on a registry file
 GAME_KEY = "[" + KEY + "]\n"
 USAGE = re.compile(r"^usage: PlovikUpdate \[-y\|--yes\] PATH/TO/PlovikUpdate\.exe "
@@ -554,6 +553,9 @@ class RefusedExes(Install):
                 self.assertEqual((EXIT["package_broken"], b""), (done.returncode, done.stdout))
                 self.assertEqual(f"PlovikUpdate: {exe}: {problem}\n", done.stderr.decode())
                 self.assertEqual(before, tree(self.root))
+        # The exe comes before the configuration, which it never gets to.
+        done = self.run_program(clean_environment(), [lacking])
+        self.assertEqual(EXIT["package_broken"], done.returncode)
 
 
 def boxes_of(done):
