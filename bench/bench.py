@@ -242,6 +242,7 @@ def bench_linux(args, install, carrier):
     commands = carrier.commands(args, install)
     runs = {name: [] for name in commands}
     orders = list(itertools.permutations(commands))
+    load_before = os.getloadavg()[0]
     rounds = args.rounds if args.short else args.rounds + 1  # the first warms up
     for number in range(rounds):
         warm(carrier.inputs(args, install))
@@ -251,7 +252,8 @@ def bench_linux(args, install, carrier):
             check_updated(install.host_path, carrier.payloads, name)
             if number > 0 or args.short:
                 runs[name].append(figures)
-    result = {"rounds": args.rounds}
+    # What else the machine was doing: the 1-minute load average before and after.
+    result = {"rounds": args.rounds, "load": [load_before, os.getloadavg()[0]]}
     for name, values in runs.items():
         for figure in ("wall", "cpu", "user", "system"):
             result[f"{name}_{figure}_s"] = [one[figure] for one in values]
@@ -449,7 +451,8 @@ def print_table(linux, memory, registry_size, wine, short):
     print(line % ("  of it system CPU", ms(linux["program_system_median_s"]),
                   ms(linux["design_system_median_s"]), ms(linux["raw_system_median_s"]), "", "",
                   ""))
-    print(line % ("  (medians of %d rounds)" % linux["rounds"], "", "", "", "", "", ""))
+    print(line % ("  (medians of %d rounds, load %.1f to %.1f)" % (linux["rounds"], *linux["load"]),
+                  "", "", "", "", "", ""))
     for row in memory:
         peak = row["program_peak_bytes"]
         print(line % ("Peak memory, payloads x%d" % row["scale"], mib(peak),
