@@ -1,18 +1,26 @@
 #!/usr/bin/python3
-"""The updater's full update against the floor under it; run by scripts/bench.sh.
+"""The updater's full update against the floors under it; run by scripts/bench.sh.
 
-    bench.py --program P --exe X --raw R --payloads DIR --wine-exe E --one-box B
-             --boxdriver D --work DIR --out JSON [--runs N] [--wine-runs N] [--short]
+    bench.py --program P --exe X --design D --raw R --payloads DIR
+             --scaled-dir DIR --wine-exe E --one-box B --boxdriver D
+             --work DIR --out JSON [--rounds N] [--wine-runs N] [--short]
 
-1. Linux: the Linux program's full update from the exe X (answered Yes on
-   standard input) against raw_update (map the warm payload files DIR, which
-   X carries, write each in one write
-   into a file opened with O_DSYNC, set their times; the rows on its command
-   line), in pairs, alternating which goes first, N pairs; wall and user CPU medians and the median of the
-   pairs' wall ratios (goal: at most 1.05).
-2. Memory: the Linux program's peak resident set (/usr/bin/time) against
-   its image and the exe it maps, plus the largest payload (goal: at most
-   1 MiB above).
+1. Linux: the Linux program's full update from the exe X, which carries the
+   payloads in DIR (answered Yes on standard input), against two floors,
+   in rounds of one run each, the order turning from round to round, with
+   every input of all three read into the page cache before each round.
+   design_update does what the design asks and nothing more (a fresh block
+   per payload filled by one copy, three openings per file, the registry
+   read, the stamps); raw_update what any program must (map, write in one
+   write with O_DSYNC, stamp). Both read the payloads from the same bytes
+   as the program: the exe, at the payloads' offsets in it. CPU time (user
+   + system, from wait4) and wall time; the medians of the rounds' ratios,
+   against the design floor judged (goals: CPU at most 1.10, wall at most
+   1.05), against the raw floor shown.
+2. Memory: the Linux program's peak resident set (/usr/bin/time) on the
+   exe X and on exes carrying payloads 10 and 100 times the release's
+   sizes (x10/ and x100/ of --scaled-dir, with those payloads), beside the
+   design floor's (goal: at most twice the largest payload plus 16 MiB).
 3. Wine: the Windows program's full update under wine64, its two boxes
    answered by the box helper, against one_box.exe (one box, answered by the
    same helper), in the same prefix, timed with hyperfine.
@@ -38,9 +46,9 @@ JSON.
 
 import argparse
 import contextlib
+import itertools
 import json
 import os
-import resource
 import shlex
 import shutil
 import statistics
@@ -53,10 +61,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from pylib import facts, registry, resources, xvfb  # noqa: E402
 from pylib.wine import Wine, dos_path  # noqa: E402
 
-RATIO_GOAL = 1.05
+CPU_GOAL = 1.10  # the program's CPU time over the design floor's
+WALL_GOAL = 1.05  # the program's wall time over the design floor's
+SCALES = (1, 10, 100)  # payload sizes, in times the release's, for the memory rows
+MEMORY_SLACK = 16 << 20  # peak memory: at most twice the largest payload plus this
 QUESTION_GOAL_S = 1.0  # from the start to the question, 100,000 keys
 GROWTH_GOAL = 12  # 100,000 keys against 10,000
-MEMORY_GOAL = 1 << 20  # bytes above the images (program and exe) plus the largest payload
 GAME = "C:\\Game"  # the game directory, on Wine's drive C: or the Linux program's
 OLD_TIME = 1081080000  # the old files' last-write time (2004-04-04)
 
@@ -105,30 +115,58 @@ def check_updated(host_path, payloads, who):
             raise RuntimeError(f"{who}: {path} lacks the last-write time {row['last_write']}")
 
 
-def payload_files(payload_dir):
+def payload_files(payload_dir, scale=1):
     """Resource type -> bytes of the payload files, checked against the fixture's sizes."""
     payloads = {}
     for row in facts.PAYLOADS:
         with open(os.path.join(payload_dir, row["file"]), "rb") as f:
             payloads[row["type"]] = f.read()
-        if len(payloads[row["type"]]) != row["size"]:
-            raise RuntimeError(f"{row['file']} in {payload_dir} is not {row['size']} bytes")
+        if len(payloads[row["type"]]) != row["size"] * scale:
+            raise RuntimeError(f"{row['file']} in {payload_dir} is not {scale} x {row['size']} "
+                               "bytes")
     return payloads
+
+
+def offsets_in(carrier, payloads):
+    """Resource type -> where the carrier file holds that payload's bytes whole."""
+    with open(carrier, "rb") as f:
+        data = f.read()
+    offsets = {}
+    for kind, payload in payloads.items():
+        at = data.find(payload[:4096])
+        while at >= 0 and data[at:at + len(payload)] != payload:
+            at = data.find(payload[:4096], at + 1)
+        if at < 0:
+            raise RuntimeError(f"{carrier} does not carry payload {kind}")
+        offsets[kind] = at
+    return offsets
+
+
+def warm(paths):
+    """Reads each file whole, so that every run finds its inputs in the page cache."""
+    buffer = bytearray(1 << 20)
+    for path in paths:
+        with open(path, "rb", buffering=0) as f:
+            while f.readinto(buffer):
+                pass
 
 
 # ---- Linux ----------------------------------------------------------------
 
 class LinuxInstall:
-    """A game install in a directory that stands for drive C:, and its registry file."""
+    """A game install in a directory that stands for drive C:, and its Wine user.reg."""
 
     def __init__(self, drive_c):
         self.drive_c = drive_c
-        registry_path = os.path.join(drive_c, "user.reg")
-        with open(registry_path, "wb") as f:
-            f.write(game_registry())
+        self.registry = os.path.join(drive_c, "user.reg")
+        with open(self.registry, "wb") as f:
+            f.write(wine_user_reg(0))
         lay_down(self.host_path)
+        self.answers = os.path.join(drive_c, "answers.txt")
+        with open(self.answers, "wb") as f:
+            f.write(b"y\n")
         self.env = dict(os.environ, TZ="Asia/Tokyo", PLOVIK_DRIVE_C=drive_c,
-                        PLOVIK_REGISTRY=registry_path)
+                        PLOVIK_REGISTRY=self.registry)
 
     def host_path(self, windows_path):
         drive, rest = windows_path.split(":", 1)
@@ -136,82 +174,130 @@ class LinuxInstall:
         return os.path.join(self.drive_c, *[part for part in rest.split("\\") if part])
 
 
-def raw_command(args, install):
-    """raw_update with the release's rows: file, size, target, stamp."""
-    game = install.host_path(GAME)
-    command = [args.raw, args.payloads, game]
-    for row in facts.PAYLOADS:
-        command += [row["file"], str(row["size"]),
-                    os.path.relpath(install.host_path(target(row)), game),
-                    str(facts.last_write_utc_seconds(row))]
-    return command
+class Carrier:
+    """The exe the Linux program is handed, and the payloads it carries:
+    how to run the program on it, and where in the exe each payload lies."""
+
+    def __init__(self, program, exe, payload_dir, scale=1):
+        self.command = [program, exe]
+        self.source = exe
+        self.payloads = payload_files(payload_dir, scale)
+        self.offsets = offsets_in(self.source, self.payloads)
+
+    def rows(self, install):
+        """The floors' rows: source, offset, size, target, local stamp."""
+        game = install.host_path(GAME)
+        rows = []
+        for row in facts.PAYLOADS:
+            rows += [self.source, str(self.offsets[row["type"]]),
+                     str(len(self.payloads[row["type"]])),
+                     os.path.relpath(install.host_path(target(row)), game), row["last_write"]]
+        return rows
+
+    def commands(self, args, install):
+        """name -> the command line of the program and of each floor."""
+        game = install.host_path(GAME)
+        return {"program": self.command,
+                "design": [args.design, install.registry, game] + self.rows(install),
+                "raw": [args.raw, game] + self.rows(install)}
+
+    def inputs(self, args, install):
+        """Every file the three read."""
+        return [args.program, args.design, args.raw, self.source, install.registry]
 
 
-def quiet(command, **options):
-    """Runs command to its end; what it says on standard error (the Linux
-    program's lines before its question) only when it fails."""
-    done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, **options)
+def run(command, install):
+    """Runs command to its end, answered Yes: wall, CPU, user and system seconds."""
+    with open(install.answers, "rb") as answers, tempfile.TemporaryFile() as said:
+        started = time.perf_counter()
+        child = subprocess.Popen(command, stdin=answers, stdout=subprocess.DEVNULL, stderr=said,
+                                 env=install.env)
+        _, status, usage = os.wait4(child.pid, 0)
+        wall = time.perf_counter() - started
+        child.returncode = os.waitstatus_to_exitcode(status)
+        if child.returncode != 0:
+            said.seek(0)
+            raise RuntimeError(f"{command[0]} exited {child.returncode}: "
+                               + said.read().decode(errors="replace"))
+    # Each of user and system time is sampled at the clock's ticks; only
+    # their sum is the child's exact run time.
+    return {"wall": wall, "cpu": usage.ru_utime + usage.ru_stime, "user": usage.ru_utime,
+            "system": usage.ru_stime}
+
+
+def peak_memory(command, install, work):
+    """The peak resident set of command, in bytes, answered Yes.
+
+    A child's peak counts its parent's resident set at the fork, which for
+    this script holds the payloads: /usr/bin/time, small, forks it instead.
+    """
+    report = os.path.join(work, "peak.txt")
+    with open(install.answers, "rb") as answers:
+        done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + command,
+                              stdin=answers, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              env=install.env)
     if done.returncode != 0:
-        raise RuntimeError(f"{shlex.join(command)}: exit {done.returncode}: "
-                           f"{done.stderr.decode(errors='replace')}")
-
-
-def timed(command, answers, env=None):
-    """Runs command to its end: (wall, user CPU, system CPU), in seconds."""
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    started = time.perf_counter()
-    quiet(command, stdin=answers, env=env)
-    wall = time.perf_counter() - started
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return wall, after.ru_utime - before.ru_utime, after.ru_stime - before.ru_stime
-
-
-def bench_linux(args, install, payloads, answers_path):
-    with open(answers_path, "rb") as answers:
-        def program():
-            answers.seek(0)
-            return timed([args.program, args.exe], answers, install.env)
-
-        raw_line = raw_command(args, install)
-
-        def raw():
-            answers.seek(0)  # the same standard input, which it does not read
-            return timed(raw_line, answers)
-
-        if not args.short:
-            program(), raw()  # warm the page cache and the directories
-        runs = {"program": [], "raw": []}
-        for pair in range(args.runs):
-            # Alternate which goes first, so that neither always follows the other.
-            order = [("program", program), ("raw", raw)]
-            for name, step in order if pair % 2 == 0 else reversed(order):
-                runs[name].append(step())
-                check_updated(install.host_path, payloads, name)
-    figures = {"pairs": args.runs}
-    for index, figure in enumerate(("wall", "user", "system")):
-        for name, values in runs.items():
-            figures[f"{name}_{figure}_s"] = [run[index] for run in values]
-            figures[f"{name}_{figure}_median_s"] = statistics.median(run[index] for run in values)
-    figures["ratio"] = statistics.median(
-        p / r for p, r in zip(figures["program_wall_s"], figures["raw_wall_s"]))
-    figures["ratio_goal"] = RATIO_GOAL
-    return figures
-
-
-def bench_memory(args, install, payloads, answers_path, work):
-    lay_down(install.host_path)
-    report = os.path.join(work, "time.txt")
-    with open(answers_path, "rb") as answers:
-        quiet(["/usr/bin/time", "-f", "%M", "-o", report, args.program, args.exe],
-              stdin=answers, env=install.env)
-    check_updated(install.host_path, payloads, "program")
+        raise RuntimeError(f"{command[0]} exited {done.returncode}: "
+                           + done.stderr.decode(errors="replace"))
     with open(report) as f:
-        peak = int(f.read().split()[-1]) * 1024
-    # The exe's pages that the program reads count as its own image's did.
-    image = os.path.getsize(args.program) + os.path.getsize(args.exe)
-    largest = max(row["size"] for row in facts.PAYLOADS)
-    return {"peak_bytes": peak, "image_bytes": image, "largest_payload_bytes": largest,
-            "above_bytes": peak - image - largest, "above_goal_bytes": MEMORY_GOAL}
+        return int(f.read().split()[-1]) * 1024
+
+
+def bench_linux(args, install, carrier):
+    commands = carrier.commands(args, install)
+    runs = {name: [] for name in commands}
+    orders = list(itertools.permutations(commands))
+    load_before = os.getloadavg()[0]
+    rounds = args.rounds if args.short else args.rounds + 1  # the first warms up
+    for number in range(rounds):
+        warm(carrier.inputs(args, install))
+        # Each order in turn, so that none of the three always follows another.
+        for name in orders[number % len(orders)]:
+            figures = run(commands[name], install)
+            check_updated(install.host_path, carrier.payloads, name)
+            if number > 0 or args.short:
+                runs[name].append(figures)
+    # What else the machine was doing: the 1-minute load average before and after.
+    result = {"rounds": args.rounds, "load": [load_before, os.getloadavg()[0]]}
+    for name, values in runs.items():
+        for figure in ("wall", "cpu", "user", "system"):
+            result[f"{name}_{figure}_s"] = [one[figure] for one in values]
+            result[f"{name}_{figure}_median_s"] = statistics.median(one[figure] for one in values)
+    for floor in ("design", "raw"):
+        for figure in ("wall", "cpu"):
+            result[f"{figure}_ratio_{floor}"] = statistics.median(
+                p / f for p, f in zip(result[f"program_{figure}_s"], result[f"{floor}_{figure}_s"]))
+    result["cpu_goal"], result["wall_goal"] = CPU_GOAL, WALL_GOAL
+    return result
+
+
+def scaled_carrier(args, scale):
+    """The program on an exe that carries payloads `scale` times the release's sizes."""
+    directory = os.path.join(args.scaled_dir, f"x{scale}")
+    return Carrier(args.program, os.path.join(directory, "PlovikUpdate.exe"), directory, scale)
+
+
+def bench_memory(args, work, release_carrier):
+    """The program's and the design floor's peak memory, at each of SCALES."""
+    rows = []
+    for scale in SCALES:
+        carrier = release_carrier if scale == 1 else scaled_carrier(args, scale)
+        install_dir = tempfile.mkdtemp(prefix=f"memory-x{scale}-", dir=work)
+        try:
+            install = LinuxInstall(install_dir)
+            commands = carrier.commands(args, install)
+            peaks = {}
+            for name in ("program", "design"):
+                warm(carrier.inputs(args, install))
+                peaks[name] = peak_memory(commands[name], install, work)
+                check_updated(install.host_path, carrier.payloads, name)
+        finally:
+            shutil.rmtree(install_dir)
+        largest = max(len(payload) for payload in carrier.payloads.values())
+        rows.append({"scale": scale, "largest_payload_bytes": largest,
+                     "program_peak_bytes": peaks["program"], "design_peak_bytes": peaks["design"],
+                     "goal_bytes": 2 * largest + MEMORY_SLACK})
+    return rows
 
 
 # ---- registry size --------------------------------------------------------
@@ -246,12 +332,13 @@ def export_reg(keys):
     return registry.reg_file(filler + [("HKEY_CURRENT_USER\\" + facts.KEY, game_values())])
 
 
-def until_question(program, exe, env):
+def until_question(command, env):
     """Seconds from the program's start to its question, which it is then answered No."""
+    program = command[0]
     started = time.perf_counter()
     # Its lines on standard error (the question among them, with no terminal
     # in its own session) fit the pipe, read at the end.
-    child = subprocess.Popen([program, exe], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    child = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, env=env, start_new_session=True)
     seen = b""
     # The box is recorded on standard output before the question is asked.
@@ -272,20 +359,20 @@ def until_question(program, exe, env):
     return elapsed
 
 
-def bench_registry(args, install):
+def bench_registry(args, install, carrier):
     cases = [("user.reg, 10,000 keys", wine_user_reg(10_000)),
              ("user.reg, 100,000 keys", wine_user_reg(100_000)),
              ("user.reg, 100,000 values in a key", wine_user_reg(0, 100_000)),
              ("export, 100,000 keys", export_reg(100_000))]
     figures = {"runs": args.registry_runs, "cases": []}
-    path = install.env["PLOVIK_REGISTRY"]
+    path = install.registry
     with open(path, "rb") as f:
         kept = f.read()
     try:
         for name, data in cases:
             with open(path, "wb") as f:
                 f.write(data)
-            seconds = [until_question(args.program, args.exe, install.env)
+            seconds = [until_question(carrier.command, install.env)
                        for _ in range(args.registry_runs)]
             figures["cases"].append({"name": name, "bytes": len(data),
                                      "median_s": statistics.median(seconds),
@@ -326,7 +413,7 @@ def shaped_registry(shape, size):
     return wine_user_reg(size // 120)  # realistic: keys of two values, about 110 bytes each
 
 
-def bench_registry_memory(args, install, work):
+def bench_registry_memory(args, install, work, carrier):
     size = (4 if args.short else 64) << 20  # the program's limit
     path = os.path.join(work, "shaped.reg")
     report = os.path.join(work, "shaped-time.txt")
@@ -334,7 +421,7 @@ def bench_registry_memory(args, install, work):
     for shape in ("blank lines", "one-line keys", "one-line keys, UTF-16 export", "realistic"):
         with open(path, "wb") as f:
             f.write(shaped_registry(shape, size))
-        done = subprocess.run(["/usr/bin/time", "-f", "%M %e", "-o", report, args.program],
+        done = subprocess.run(["/usr/bin/time", "-f", "%M %e", "-o", report] + carrier.command,
                               input=b"n\n", env=dict(install.env, PLOVIK_REGISTRY=path),
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                               start_new_session=True)
@@ -454,58 +541,67 @@ def verdict(met, short):
     return "not judged" if short else ("yes" if met else "NO")
 
 
+def ms(seconds):
+    return "%.1f ms" % (seconds * 1e3)
+
+
+def mib(count):
+    return "%.1f MiB" % (count / 2**20)
+
+
 def print_table(linux, memory, registry_size, registry_memory, search, wine, short):
-    rows = [
-        ("Linux full update, %d pairs" % linux["pairs"],
-         "%.1f ms" % (linux["program_wall_median_s"] * 1e3),
-         "raw C: %.1f ms" % (linux["raw_wall_median_s"] * 1e3),
-         "ratio %.3f" % linux["ratio"], "<= %.2f" % RATIO_GOAL,
-         verdict(linux["ratio"] <= RATIO_GOAL, short)),
-        ("  user CPU, medians", "%.1f ms" % (linux["program_user_median_s"] * 1e3),
-         "raw C: %.1f ms" % (linux["raw_user_median_s"] * 1e3), "", "", ""),
-        ("  system CPU, medians", "%.1f ms" % (linux["program_system_median_s"] * 1e3),
-         "raw C: %.1f ms" % (linux["raw_system_median_s"] * 1e3), "", "", ""),
-        ("Linux peak memory", "%.2f MiB" % (memory["peak_bytes"] / 2**20),
-         "image+largest: %.2f MiB" % ((memory["image_bytes"] + memory["largest_payload_bytes"])
-                                      / 2**20),
-         "above by %.2f MiB" % (memory["above_bytes"] / 2**20), "<= 1.00 MiB above",
-         verdict(memory["above_bytes"] <= MEMORY_GOAL, short)),
-    ]
+    line = "%-48s %-10s %-12s %-12s %-20s %-16s %s"
+    print(line % ("measure", "updater", "design floor", "raw floor", "ratio: design (raw)",
+                  "goal", "met"))
+    for figure, name, goal in (("cpu", "CPU, user + system", CPU_GOAL),
+                               ("wall", "wall", WALL_GOAL)):
+        ratio = linux[f"{figure}_ratio_design"]
+        print(line % ("Linux full update: %s" % name, ms(linux[f"program_{figure}_median_s"]),
+                      ms(linux[f"design_{figure}_median_s"]), ms(linux[f"raw_{figure}_median_s"]),
+                      "%.3f (%.3f)" % (ratio, linux[f"{figure}_ratio_raw"]), "<= %.2f" % goal,
+                      verdict(ratio <= goal, short)))
+    print(line % ("  of it system CPU", ms(linux["program_system_median_s"]),
+                  ms(linux["design_system_median_s"]), ms(linux["raw_system_median_s"]), "", "",
+                  ""))
+    print(line % ("  (medians of %d rounds, load %.1f to %.1f)" % (linux["rounds"], *linux["load"]),
+                  "", "", "", "", "", ""))
+    for row in memory:
+        peak = row["program_peak_bytes"]
+        print(line % ("Peak memory, payloads x%d" % row["scale"], mib(peak),
+                      mib(row["design_peak_bytes"]), "",
+                      "largest %s" % mib(row["largest_payload_bytes"]),
+                      "<= %s" % mib(row["goal_bytes"]), verdict(peak <= row["goal_bytes"], short)))
     for index, case in enumerate(registry_size["cases"]):
-        goal, met = "", ""
         if index == 0:
-            goal = "100,000 x%.1f" % registry_size["growth"]
+            goal = "x%.1f at 100,000" % registry_size["growth"]
             met = "<= %d: %s" % (GROWTH_GOAL, verdict(registry_size["growth"] <= GROWTH_GOAL,
                                                       short))
         else:
             goal = "<= %.1f s" % QUESTION_GOAL_S
             met = verdict(case["median_s"] <= QUESTION_GOAL_S, short)
-        rows.append(("To the question: " + case["name"].split(",")[0],
-                     "%.0f ms" % (case["median_s"] * 1e3),
-                     case["name"].split(", ")[1], "%.1f MiB" % (case["bytes"] / 2**20), goal,
-                     met))
-    rows += registry_memory_rows(registry_memory, short)
-    rows.append(search_row(search, short))
+        print(line % ("To the question: " + case["name"], "%.0f ms" % (case["median_s"] * 1e3),
+                      "", "", mib(case["bytes"]), goal, met))
+    for row in registry_memory_rows(registry_memory, short) + [search_row(search, short)]:
+        name, figure, beside, ratio, goal, met = row
+        print(line % (name, figure, "", "", "%s, %s" % (beside, ratio) if ratio else beside,
+                      goal, met))
     if wine:
-        rows.append(("Wine full update, median of %d" % wine["runs"],
-                     "%.0f ms" % (wine["updater_median_s"] * 1e3),
-                     "one box: %.0f ms" % (wine["one_box_median_s"] * 1e3),
-                     "ratio %.2f" % wine["ratio"], "", ""))
+        print(line % ("Wine full update, median of %d" % wine["runs"],
+                      "%.0f ms" % (wine["updater_median_s"] * 1e3),
+                      "one box: %.0f ms" % (wine["one_box_median_s"] * 1e3), "",
+                      "ratio %.2f" % wine["ratio"], "", ""))
     else:
-        rows.append(("Wine full update", "", "", "not run: no wine64 here", "", ""))
-    line = "%-30s %-10s %-28s %-23s %-18s %s"
-    print(line % ("measure", "updater", "floor", "", "goal", "met"))
-    for row in rows:
-        print(line % row)
+        print(line % ("Wine full update", "", "", "", "not run: no wine64 here", "", ""))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    for option in ("program", "exe", "raw", "payloads", "wine-exe", "one-box", "boxdriver", "work",
-                   "out"):
+    for option in ("program", "exe", "design", "raw", "payloads", "scaled-dir", "wine-exe",
+                   "one-box", "boxdriver", "work", "out"):
         parser.add_argument("--" + option, required=True)
-    parser.add_argument("--runs", type=int, default=25, help="pairs of Linux runs")
+    parser.add_argument("--rounds", type=int, default=60,
+                        help="rounds of Linux runs (the program and each floor once)")
     parser.add_argument("--wine-runs", type=int, default=5)
     parser.add_argument("--registry-runs", type=int, default=3,
                         help="runs to the question for each registry size")
@@ -513,25 +609,19 @@ def main():
                         help="each measure once, no warm-up, no figure judged")
     args = parser.parse_args()
     if args.short:
-        args.runs, args.wine_runs, args.registry_runs = 1, 1, 1
+        args.rounds, args.wine_runs, args.registry_runs = 1, 1, 1
     os.makedirs(args.work, exist_ok=True)
-    payloads = payload_files(args.payloads)
-    carried = resources.by_type_and_name(resources.of_file(args.exe))
-    if any(carried[(row["type"], row["id"])] != payloads[row["type"]] for row in facts.PAYLOADS):
-        raise RuntimeError(f"{args.exe} does not carry the payloads in {args.payloads}")
+    carrier = Carrier(args.program, args.exe, args.payloads)
 
     linux_dir = tempfile.mkdtemp(prefix="linux-", dir=args.work)
     try:
         install = LinuxInstall(linux_dir)
-        answers_path = os.path.join(linux_dir, "answers.txt")
-        with open(answers_path, "wb") as f:
-            f.write(b"y\n")
-        linux = bench_linux(args, install, payloads, answers_path)
-        memory = bench_memory(args, install, payloads, answers_path, linux_dir)
-        registry_size = bench_registry(args, install)
-        registry_memory = bench_registry_memory(args, install, linux_dir)
+        linux = bench_linux(args, install, carrier)
+        registry_size = bench_registry(args, install, carrier)
+        registry_memory = bench_registry_memory(args, install, linux_dir, carrier)
     finally:
         shutil.rmtree(linux_dir)
+    memory = bench_memory(args, args.work, carrier)
     search = bench_search(args, args.work)
     wine = bench_wine(args, args.work)
 

@@ -5,18 +5,63 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <mutex>
+
 namespace platform {
 namespace internal {
 namespace {
 
-bool Convert(const char* to, const char* from, const std::string& in, std::string* out) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+// One converter per direction, opened at its first use and kept for the
+// process: each opening searches the gconv module tables again. A lock
+// keeps conversions on other threads off the shared state.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : to_(to), from_(from) {}
+  ~Converter() {
+    if (opened_) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Runs convert(cd) on the converter in its initial state, holding the lock;
+  // false when no converter can be opened.
+  template <typename Convert>
+  bool Use(Convert convert) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!opened_) {
+      cd_ = iconv_open(to_, from_);
+      opened_ = cd_ != reinterpret_cast<iconv_t>(-1);
+      if (!opened_) return false;
+    }
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    convert(cd_);
+    return true;
+  }
+
+ private:
+  const char* const to_;
+  const char* const from_;
+  std::mutex mutex_;
+  bool opened_ = false;
+  iconv_t cd_ = nullptr;
+};
+
+Converter& ToUtf8() {
+  static Converter converter("UTF-8", "CP932");
+  return converter;
+}
+
+Converter& ToCp932() {
+  static Converter converter("CP932", "UTF-8");
+  return converter;
+}
+
+// The whole of `in` through `cd`: false on bytes it refuses.
+bool ConvertAll(iconv_t cd, const std::string& in, std::string* out) {
   std::string result(in.size() * 2 + 16, '\0');
   char* src = const_cast<char*>(in.data());
   size_t srcLeft = in.size();
   size_t done = 0;
-  bool ok = true;
   for (;;) {
     char* dst = &result[done];
     size_t dstLeft = result.size() - done;
@@ -28,17 +73,18 @@ bool Convert(const char* to, const char* from, const std::string& in, std::strin
       if (srcLeft == 0) break;
       continue;
     }
-    if (errno != E2BIG) {
-      ok = false;  // EILSEQ: bad or unmappable input; EINVAL: truncated character
-      break;
-    }
+    // EILSEQ: bad or unmappable input; EINVAL: truncated character
+    if (errno != E2BIG) return false;
     result.resize(result.size() * 2);
   }
-  iconv_close(cd);
-  if (!ok) return false;
   result.resize(done);
   *out = std::move(result);
   return true;
+}
+
+bool Convert(Converter& converter, const std::string& in, std::string* out) {
+  bool converted = false;
+  return converter.Use([&](iconv_t cd) { converted = ConvertAll(cd, in, out); }) && converted;
 }
 
 // Code page 932 keeps ASCII as it is, as UTF-8 does: most names and values
@@ -57,7 +103,7 @@ bool Cp932ToUtf8(const std::string& in, std::string* out) {
     *out = in;
     return true;
   }
-  return Convert("UTF-8", "CP932", in, out);
+  return Convert(ToUtf8(), in, out);
 }
 
 bool Utf8ToCp932(const std::string& in, std::string* out) {
@@ -65,7 +111,7 @@ bool Utf8ToCp932(const std::string& in, std::string* out) {
     *out = in;
     return true;
   }
-  return Convert("CP932", "UTF-8", in, out);
+  return Convert(ToCp932(), in, out);
 }
 
 void AppendUtf8(uint32_t cp, std::string* out) {
@@ -149,39 +195,35 @@ size_t Cp932ToUtf8Replacing(const std::string& in, std::string* out) {
   return Cp932Replacing().Append(in.data(), in.size(), out);
 }
 
-Cp932Replacing::Cp932Replacing() : converter_(iconv_open("UTF-8", "CP932")) {}
-
-Cp932Replacing::~Cp932Replacing() {
-  if (converter_ != reinterpret_cast<void*>(-1)) iconv_close(static_cast<iconv_t>(converter_));
-}
-
-// One converter for the whole text, stepping over each byte it refuses.
+// Steps over each byte the converter refuses; the one converter of the
+// direction serves every call.
 size_t Cp932Replacing::Append(const char* in, size_t n, std::string* out) {
   size_t ascii = 0;
   while (ascii < n && static_cast<unsigned char>(in[ascii]) < 0x80) ++ascii;
   if (out) out->append(in, ascii);
   if (ascii == n) return 0;
-  const iconv_t cd = static_cast<iconv_t>(converter_);
-  if (converter_ == reinterpret_cast<void*>(-1)) {
+  size_t replaced = 0;
+  const bool opened = ToUtf8().Use([&](iconv_t cd) {
+    char* src = const_cast<char*>(in + ascii);
+    size_t srcLeft = n - ascii;
+    char buffer[4096];
+    while (srcLeft > 0) {
+      char* dst = buffer;
+      size_t dstLeft = sizeof buffer;
+      const size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+      if (out) out->append(buffer, sizeof buffer - dstLeft);
+      if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+        if (out) out->append(kReplacement);
+        ++replaced;
+        ++src;
+        --srcLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      }
+    }
+  });
+  if (!opened) {
     for (size_t i = ascii; i < n && out; ++i) out->append(kReplacement);
     return n - ascii;
-  }
-  size_t replaced = 0;
-  char* src = const_cast<char*>(in + ascii);
-  size_t srcLeft = n - ascii;
-  char buffer[4096];
-  while (srcLeft > 0) {
-    char* dst = buffer;
-    size_t dstLeft = sizeof buffer;
-    const size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    if (out) out->append(buffer, sizeof buffer - dstLeft);
-    if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-      if (out) out->append(kReplacement);
-      ++replaced;
-      ++src;
-      --srcLeft;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
   }
   return replaced;
 }

@@ -31,16 +31,9 @@ size_t Cp932ToUtf8Replacing(const std::string& in, std::string* out);
 // converter, so that a large text is decoded a line at a time.
 class Cp932Replacing {
  public:
-  Cp932Replacing();
-  ~Cp932Replacing();
-  Cp932Replacing(const Cp932Replacing&) = delete;
-  Cp932Replacing& operator=(const Cp932Replacing&) = delete;
   // Appends in[0, n) to `out` (null: only counts); returns how many bytes
   // were replaced.
   size_t Append(const char* in, size_t n, std::string* out);
-
- private:
-  void* converter_;  // an iconv_t, or (iconv_t)-1 where there is none
 };
 
 // True when `c` starts a two-byte character in code page 932.

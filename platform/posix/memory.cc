@@ -5,7 +5,6 @@
 // eventually punish it.
 #include <sys/mman.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,52 +30,26 @@ constexpr SIZE_T kMaxBytes = 0x80000000u;
 // relying on fresh memory being zero fails here, not only on some Windows.
 constexpr unsigned char kUninitialized = 0xCD;
 
-constexpr std::uintptr_t kPage = 4096;
-constexpr std::uintptr_t kHugePage = 2u << 20;
+// A payload's block (hundreds of KiB and more) is mapped on its own, so that
+// freeing it gives every page back at once and only one payload is ever held,
+// whatever the C heap's thresholds. Its pages are fresh and zero; they are
+// faulted in by whoever fills them, as with any fresh memory. Smaller blocks
+// come from the C heap.
+constexpr SIZE_T kMappedBytes = 128u << 10;
 
-std::uintptr_t RoundUp(std::uintptr_t value, std::uintptr_t unit) {
-  return (value + unit - 1) & ~(unit - 1);
-}
+bool IsMapped(SIZE_T bytes) { return bytes >= kMappedBytes; }
 
-// A payload's block (several MiB) is mapped on its own, starting on a
-// huge-page boundary and marked for huge pages: with 4 KiB pages the kernel
-// charges, lists, maps and at the end unmaps (with a TLB shootdown) every
-// page one by one, about a fifth of the Linux program's CPU time. Smaller
-// blocks come from the C heap.
-bool IsMapped(SIZE_T bytes) { return bytes >= kHugePage; }
-
-// Zero-filled pages of their own for bytes, or null.
-unsigned char* MapAligned(SIZE_T bytes) {
-  const SIZE_T reserved = bytes + kHugePage;
-  void* mapping =
-      mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapping == MAP_FAILED) return nullptr;
-  const auto first = reinterpret_cast<std::uintptr_t>(mapping);
-  const auto start = RoundUp(first, kHugePage);
-  const auto end = RoundUp(start + bytes, kPage);
-  // Only [start, end) is kept.
-  if (start > first) munmap(mapping, start - first);
-  if (first + reserved > end) munmap(reinterpret_cast<void*>(end), first + reserved - end);
-  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-  return reinterpret_cast<unsigned char*>(start);
-}
-
-// Storage of the given size, zero or filled with kUninitialized. Fresh
-// mappings and calloc skip the filling where their pages are fresh, and all
-// pages are mapped in one call rather than one fault each: a page fault is
-// dear in a virtual machine.
+// Storage of the given size, zero or filled with kUninitialized.
 unsigned char* NewStorage(SIZE_T bytes, bool zero) {
   unsigned char* data = nullptr;
   if (IsMapped(bytes)) {
-    data = MapAligned(bytes);
+    void* mapping =
+        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping != MAP_FAILED) data = static_cast<unsigned char*>(mapping);
   } else {
     data = static_cast<unsigned char*>(zero ? std::calloc(bytes, 1) : std::malloc(bytes));
   }
-  if (data == nullptr) return nullptr;
-  const auto first = RoundUp(reinterpret_cast<std::uintptr_t>(data), kPage);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-  if (!zero) std::memset(data, kUninitialized, bytes);
+  if (data != nullptr && !zero) std::memset(data, kUninitialized, bytes);
   return data;
 }
 

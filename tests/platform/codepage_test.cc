@@ -1,0 +1,61 @@
+// Code page 932 and UTF-8: each direction's converter is opened once for
+// any number of conversions, and a refused text leaves it usable.
+#include "codepage.h"
+
+#include <iconv.h>
+
+#include <string>
+
+#include "gtest/gtest.h"
+
+// The layer's calls to iconv_open come here (--wrap, tests/platform/CMakeLists.txt).
+extern "C" iconv_t __real_iconv_open(const char* to, const char* from);
+
+namespace {
+int g_opens = 0;
+}  // namespace
+
+extern "C" iconv_t __wrap_iconv_open(const char* to, const char* from) {
+  ++g_opens;
+  return __real_iconv_open(to, from);
+}
+
+namespace platform_test {
+namespace {
+
+using platform::internal::Cp932ToUtf8;
+using platform::internal::Cp932ToUtf8Replacing;
+using platform::internal::Utf8ToCp932;
+
+TEST(CodePageTest, EachDirectionOpensOneConverterAndSurvivesRefusals) {
+  struct Case {
+    const char* cp932;
+    const char* utf8;
+  };
+  const Case cases[] = {
+      {"\x83\x5C", "ソ"},  // second byte 0x5C, a backslash in ASCII
+      {"\x8D\x58\x90\x56", "更新"},
+      {"\xB1\xB2", "ｱｲ"},  // single-byte katakana
+      {"PLOVIK\x83\x41\x83\x43", "PLOVIKアイ"},
+  };
+  const int before = g_opens;
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.utf8);
+      std::string out;
+      EXPECT_TRUE(Cp932ToUtf8(c.cp932, &out));
+      EXPECT_EQ(c.utf8, out);
+      EXPECT_TRUE(Utf8ToCp932(c.utf8, &out));
+      EXPECT_EQ(c.cp932, out);
+      // Refusals in both directions, then the same converters again.
+      EXPECT_FALSE(Cp932ToUtf8(std::string(c.cp932) + "\x83", &out));
+      EXPECT_FALSE(Utf8ToCp932(std::string(c.utf8) + "\xC3\xA9", &out));  // é: not in 932
+      EXPECT_EQ(1u, Cp932ToUtf8Replacing(std::string(c.cp932) + "\xFD", &out));
+      EXPECT_EQ(std::string(c.utf8) + "\xEF\xBF\xBD", out);
+    }
+  }
+  EXPECT_LE(g_opens - before, 2) << "converters opened for 60 conversions";
+}
+
+}  // namespace
+}  // namespace platform_test
