@@ -229,19 +229,7 @@ def run_case(wine, name, holder, program, scratch):
 
             started = time.monotonic()
             if after_asking:
-                run = subprocess.Popen(program, env=env, stdin=subprocess.PIPE,
-                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                asked = b""
-                while b"[/MessageBox]\n" not in asked:
-                    chunk = os.read(run.stdout.fileno(), 4096)
-                    if not chunk:
-                        break
-                    asked += chunk
-                try:
-                    start_holder()
-                finally:
-                    out, err = run.communicate(b"y\n", timeout=60)
-                done = subprocess.CompletedProcess(run.args, run.returncode, asked + out, err)
+                done = pipes.run_answering_later(program, env, start_holder, 60)
             else:
                 start_holder()
                 started = time.monotonic()

@@ -5,6 +5,7 @@ written."""
 
 import fcntl
 import os
+import subprocess
 
 PAGE = 4096
 F_SETPIPE_SZ = 1031
@@ -28,3 +29,21 @@ def leave_room(read_end, write_end, room=64):
         pass
     os.set_blocking(read_end, True)
     os.write(write_end, b"-" * (PAGE - room))
+
+
+def run_answering_later(command, env, before_answer, timeout, **options):
+    """Runs command; once it has recorded its question's box on standard
+    output, calls before_answer() and answers y: the finished run."""
+    program = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, env=env, **options)
+    asked = b""
+    while b"[/MessageBox]\n" not in asked:
+        chunk = os.read(program.stdout.fileno(), 4096)
+        if not chunk:
+            break
+        asked += chunk
+    try:
+        before_answer()
+    finally:
+        out, err = program.communicate(b"y\n", timeout=timeout)
+    return subprocess.CompletedProcess(program.args, program.returncode, asked + out, err)

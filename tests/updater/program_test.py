@@ -673,18 +673,8 @@ class WineRunning(Install):
     def run_answering_later(self, env, before_answer, **options):
         """Runs the program; once it has asked, calls before_answer() and answers y."""
         options.setdefault("start_new_session", True)
-        program = subprocess.Popen(WRAPPER + [PROGRAM, EXE], stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
-                                   **options)
-        asked = b""
-        while b"[/MessageBox]\n" not in asked:
-            chunk = os.read(program.stdout.fileno(), 4096)
-            if not chunk:
-                break
-            asked += chunk
-        before_answer()
-        out, err = program.communicate(b"y\n", timeout=RUN_SECONDS)
-        return subprocess.CompletedProcess(program.args, program.returncode, asked + out, err)
+        return pipes.run_answering_later(WRAPPER + [PROGRAM, EXE], env, before_answer,
+                                         RUN_SECONDS, **options)
 
     def check_layout(self, prefix, env, root, wine_looks, owner=None, root_mode=0o700,
                      dir_mode=0o700, **options):
