@@ -3,7 +3,7 @@
 # build directory). The package's dependencies are computed from the
 # program's shared libraries by dpkg-shlibdeps, never written here.
 include(GNUInstallDirs)
-install(TARGETS PlovikUpdate RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS plovik-update RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 configure_file(${PROJECT_SOURCE_DIR}/linux_program/plovik-update.1
                ${PROJECT_BINARY_DIR}/man/plovik-update.1 @ONLY)
 # Debian keeps manual pages compressed.

@@ -8,10 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "codepage.h"
-#include "linux_program/drive_map.h"
-#include "linux_program/environment_host.h"
-#include "linux_program/registry_source.h"
+#include "linux_program/text.h"
 
 namespace linux_program {
 namespace {
@@ -27,9 +24,12 @@ std::string DirectoryProblem(const std::string& root) {
   return "";
 }
 
-bool CheckDrives(std::string* problem) {
-  DriveRoot root;
-  if (!FindDriveRoot('C', &root)) {
+bool CheckDrives(Configuration* config, std::string* problem) {
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    DriveRoot root;
+    if (FindDriveRoot(letter, &root)) config->drives[letter - 'A'] = root;
+  }
+  if (!config->drives['C' - 'A']) {
     std::string prefix;
     if (FindPrefix(&prefix)) {
       *problem = "WINEPREFIX: " + prefix + "/dosdevices/c: does not lead to a directory";
@@ -54,19 +54,16 @@ bool CheckDrives(std::string* problem) {
 }
 
 // The first needed value whose text has no form in code page 932.
-bool CheckNeededValues(const NeededValue* needed, int count, std::string* problem) {
-  RegistryKeys unused;
-  const RegistryKeys& keys = CurrentRegistry(&unused);
+bool CheckNeededValues(const NeededValue* needed, int count, const Configuration& config,
+                       std::string* problem) {
+  const RegistryKeys& keys = config.registry;
   for (int i = 0; i < count; ++i) {
-    const platform::internal::RegistryKey* key =
-        platform::internal::FindKey(keys, needed[i].keyPath);
-    const platform::internal::RegistryValue* value =
-        key ? platform::internal::FindValue(*key, needed[i].name) : nullptr;
+    const RegistryKey* key = FindKey(keys, needed[i].keyPath);
+    const RegistryValue* value = key ? FindValue(*key, needed[i].name) : nullptr;
     if (!value || value->representable) continue;
-    RegistrySource source;
-    FindRegistrySource(&source, problem);
+    const RegistrySource& source = config.source;
     std::string name;
-    if (!platform::internal::Cp932ToUtf8(value->name, &name)) name = "?";
+    if (!Cp932ToUtf8(value->name, &name)) name = "?";
     *problem = source.variable + ": " + source.file + ": line " + std::to_string(value->line) +
                ": " + (name.empty() ? "the default value" : "the value \"" + name + "\"") +
                (value->undecodable ? " holds bytes that are no text (a lone UTF-16 surrogate or a "
@@ -79,10 +76,12 @@ bool CheckNeededValues(const NeededValue* needed, int count, std::string* proble
 
 }  // namespace
 
-bool CheckHostSetup(const NeededValue* needed, int count, std::string* problem) {
-  platform::SetHost(&EnvironmentHost());
-  return TakeRegistrySnapshot(problem) && CheckDrives(problem) &&
-         CheckNeededValues(needed, count, problem);
+bool CheckHostSetup(const NeededValue* needed, int count, Configuration* config,
+                    std::string* problem) {
+  for (std::optional<DriveRoot>& drive : config->drives) drive.reset();
+  config->registry.clear();
+  return FindRegistrySource(&config->source, problem) && LoadRegistry(&config->registry, problem) &&
+         CheckDrives(config, problem) && CheckNeededValues(needed, count, *config, problem);
 }
 
 }  // namespace linux_program

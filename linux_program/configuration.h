@@ -1,8 +1,14 @@
 // The Linux program's configuration (where the registry and the drives
-// are), checked before it asks anything, and handed to the layer.
+// are), read from its variables once and checked before it asks anything.
+// What the checks passed is what the layer is handed (layer_setup.h).
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "linux_program/drive_map.h"
+#include "linux_program/registry_model.h"
+#include "linux_program/registry_source.h"
 
 namespace linux_program {
 
@@ -13,11 +19,19 @@ struct NeededValue {
   const char* name;  // "" for the key's default value
 };
 
-// True when the registry source, every drive the environment names and
-// the needed values are usable; otherwise false with `problem` set to one
-// line that names the variable, the file or line and what is wrong. Reads
-// the registry, once: every registry call of the run sees what it read. The
-// layer then takes its drives and registry from this configuration.
-bool CheckHostSetup(const NeededValue* needed, int count, std::string* problem);
+struct Configuration {
+  std::optional<DriveRoot> drives[26];  // drives[0] is A:
+  RegistrySource source;
+  RegistryKeys registry;
+};
+
+// Reads the configuration into `config`: the registry source (read once:
+// a pipe can be read only once, and the run must not see the file change
+// under it) and every drive. True when the registry, every drive the
+// environment names and the needed values are usable; otherwise false with
+// `problem` set to one line that names the variable, the file or line and
+// what is wrong.
+bool CheckHostSetup(const NeededValue* needed, int count, Configuration* config,
+                    std::string* problem);
 
 }  // namespace linux_program

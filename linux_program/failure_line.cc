@@ -2,74 +2,69 @@
 
 #include <cstring>
 
-#include "codepage.h"
-#include "platform/diagnostics.h"
+#include "linux_program/text.h"
+#include "updater/messages.h"
+#include "updater/payload_table.h"
 
 namespace linux_program {
 namespace {
 
-// Code page 932 text for the terminal.
+// Code page 932 text for the terminal; what does not decode shows as U+FFFD.
 std::string Readable(const std::string& cp932) {
   std::string utf8;
-  return platform::internal::Cp932ToUtf8(cp932, &utf8) ? utf8 : cp932;
+  Cp932ToUtf8Replacing(cp932, &utf8);
+  return utf8;
 }
 
-std::string NotInstalledLine();
-
-// Whether the last registry read found no directory: the key or the value
-// missing, unreadable or empty.
-bool LastReadFoundNothing() {
-  platform::RegistryRead read;
-  if (!platform::LastRegistryRead(&read)) return false;
-  if (!read.keyOpened) return true;
-  return read.queried && read.status != ERROR_FILE_NOT_FOUND &&
-         (read.status != ERROR_SUCCESS || read.empty);
+std::string ValueNamed(const char* name) {
+  return *name == '\0' ? "the default value" : "the value \"" + Readable(name) + "\"";
 }
 
-std::string WriteFailedLine() {
-  platform::FileFailure failure;
-  if (!platform::LastFileFailure(&failure)) {
-    // Once a file is written, a directory value that names nothing leaves
-    // the files it would name unwritten.
-    if (LastReadFoundNothing()) {
-      return NotInstalledLine() + ": the files it names could not be written";
-    }
-    return "cannot write a file: no path could be built from the game's directory value";
-  }
-  std::string line = "cannot write " + Readable(failure.path);
-  if (failure.host.empty()) return line + ": it leads to no drive";
-  return line + " (" + failure.host + "): " + std::strerror(failure.error);
-}
-
-std::string NotInstalledLine() {
-  platform::RegistryRead read;
-  if (!platform::LastRegistryRead(&read)) return "";
-  std::string line = "HKEY_CURRENT_USER\\" + Readable(read.key);
-  if (!read.keyOpened) return line + ": no such key";
-  line +=
-      read.value.empty() ? ": the default value" : ": the value \"" + Readable(read.value) + "\"";
-  switch (read.status) {
+std::string RegistryLine(const UpdateReport& report) {
+  std::string line = "HKEY_CURRENT_USER\\" + Readable(kGameKeyPath);
+  if (report.step == UpdateStep::OpenKey) return line + ": no such key";
+  line += ": " + ValueNamed(kPayloadTable[report.row].directoryValue);
+  if (report.empty) return line + " names no directory";
+  switch (report.registry) {
     case ERROR_FILE_NOT_FOUND:
       return line + " is missing";
     case ERROR_MORE_DATA:
       return line + " is longer than the updater reads";
-    case ERROR_SUCCESS:
-      return line + " names no directory";
   }
   return line + " cannot be read";
 }
 
+std::string FileLine(const UpdateReport& report) {
+  const PayloadEntry& row = kPayloadTable[report.row];
+  if (report.step == UpdateStep::Join) {
+    return "cannot write " + Readable(row.fileName) + ": no path could be built from " +
+           ValueNamed(row.directoryValue) + " (" + Readable(report.text) + ")";
+  }
+  std::string line = "cannot write " + Readable(report.text);
+  const platform::HostError& host = report.host;
+  if (host.error == 0) return line;
+  if (host.host.empty()) return line + ": it leads to no drive";
+  return line + " (" + host.host + "): " + std::strerror(host.error);
+}
+
 }  // namespace
 
-std::string FailureLine(UpdateStatus status) {
-  switch (status) {
-    case UpdateStatus::WriteFailed:
-      return WriteFailedLine();
-    case UpdateStatus::NotInstalled:
-      return NotInstalledLine();
-    case UpdateStatus::Done:
-    case UpdateStatus::PackageBroken:
+std::string FailureLine(const UpdateReport& report) {
+  switch (report.step) {
+    case UpdateStep::None:
+    case UpdateStep::LoadPayload:
       break;
+    case UpdateStep::OpenKey:
+    case UpdateStep::ReadValue:
+      // Once a file is written, a directory value that names nothing leaves
+      // the files it would name unwritten.
+      return RegistryLine(report) + (report.status == UpdateStatus::WriteFailed
+                                         ? ": the files it names could not be written"
+                                         : "");
+    case UpdateStep::Join:
+    case UpdateStep::Open:
+    case UpdateStep::Write:
+      return FileLine(report);
   }
   return "";
 }

@@ -13,20 +13,27 @@
 
 #include "linux_program/configuration.h"
 #include "linux_program/drive_map.h"
-#include "linux_program/environment_host.h"
 #include "linux_program/failure_line.h"
+#include "linux_program/layer_setup.h"
+#include "linux_program/outcome.h"
 #include "linux_program/prefix_choice.h"
 #include "linux_program/registry_source.h"
 #include "linux_program/release_exe.h"
+#include "linux_program/signal_hold.h"
 #include "linux_program/wine_server.h"
-#include "platform/terminal.h"
-#include "platform/win32.h"
+#include "platform/setup.h"
 #include "updater/messages.h"
 #include "updater/payload_table.h"
 #include "updater/update_driver.h"
-#include "updater/update_status.h"
 
 namespace {
+
+using linux_program::kNotInstalledExit;
+using linux_program::kPackageBrokenExit;
+using linux_program::kSetupExit;
+using linux_program::kSeveralPrefixesExit;
+using linux_program::kUsageExit;
+using linux_program::kWineRunningExit;
 
 // Printed with the program's name, twice.
 const char kUsage[] =
@@ -38,33 +45,20 @@ const char kUsage[] =
     "...) to the directories that stand for the drives, over those. -y answers the question "
     "Yes.\n";
 
-// Exit codes: 0 only when the update is done.
-constexpr int kSetupExit = 1;  // the configuration is unusable; nothing asked
-constexpr int kUsageExit = 2;
-constexpr int kAnsweredNoExit = 3;  // No, or no answer: nothing changed
-constexpr int kNotInstalledExit = 4;
-constexpr int kWriteFailedExit = 5;
-constexpr int kPackageBrokenExit = 6;
-constexpr int kWineRunningExit = 7;      // Wine runs in the prefix, or may: nothing written
-constexpr int kSeveralPrefixesExit = 8;  // the game is in more than one prefix; nothing asked
-
 // How long a Wine server may take to end: it lingers about 3 s after its
 // last program.
 constexpr int kWineServerWaitMs = 8000;
 
-int ExitCodeFor(UpdateStatus status) {
-  switch (status) {
-    case UpdateStatus::Done:
-      return 0;
-    case UpdateStatus::NotInstalled:
-      return kNotInstalledExit;
-    case UpdateStatus::WriteFailed:
-      return kWriteFailedExit;
-    case UpdateStatus::PackageBroken:
-      break;
-  }
-  return kPackageBrokenExit;
-}
+// The Wine guard as the layer's write gate: a Wine started while the
+// question waited is caught at the first write.
+class GuardGate : public platform::WriteGate {
+ public:
+  explicit GuardGate(linux_program::WineGuard* guard) : guard_(guard) {}
+  bool MayWrite() override { return guard_->MayWrite(); }
+
+ private:
+  linux_program::WineGuard* guard_;
+};
 
 int ExitCodeFor(linux_program::WineState state) {
   return state == linux_program::WineState::NotYours ? kSetupExit : kWineRunningExit;
@@ -125,10 +119,9 @@ bool ParseArguments(int argc, char** argv, Arguments* args) {
 }
 
 // What the run will update, for the line before the question.
-std::string GameLine(const std::string& prefix) {
+std::string GameLine(const std::string& prefix, const linux_program::Configuration& config) {
   if (!prefix.empty()) return "Game: the Wine prefix " + prefix;
-  linux_program::DriveRoot root;
-  linux_program::FindDriveRoot('C', &root);
+  const linux_program::DriveRoot& root = *config.drives['C' - 'A'];
   return "Game: drive C: " + root.host + " (" + root.variable + ")";
 }
 
@@ -150,7 +143,9 @@ int Run(const Arguments& args) {
   // is not held in memory.
   linux_program::ReadOnlyKeys({kGameKeyPath});
   std::string problem;
-  if (!linux_program::CheckHostSetup(needed.data(), static_cast<int>(needed.size()), &problem)) {
+  linux_program::Configuration config;
+  if (!linux_program::CheckHostSetup(needed.data(), static_cast<int>(needed.size()), &config,
+                                     &problem)) {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, problem.c_str());
     return kSetupExit;
   }
@@ -158,27 +153,36 @@ int Run(const Arguments& args) {
   const std::string version = linux_program::ReleaseFileVersion();
   std::fprintf(stderr, "Release: %s (file version %s)\n", args.exe,
                version.empty() ? "unknown" : version.c_str());
-  std::fprintf(stderr, "%s\n", GameLine(prefix).c_str());
-  if (args.yes) platform::AnswerQuestionsYes();
-  // A Wine started while the question waited is caught at the first write.
-  linux_program::GuardWrites(&guard);
-  UpdateStatus status = UpdateStatus::PackageBroken;
-  int code = kAnsweredNoExit;
-  const bool ran = RunUpdate(&status);
-  linux_program::GuardWrites(nullptr);
+  std::fprintf(stderr, "%s\n", GameLine(prefix, config).c_str());
+  // The layer is handed what the checks passed, once: the run sees nothing
+  // else.
+  GuardGate gate(&guard);
+  linux_program::SignalHold hold;
+  platform::Setup setup = linux_program::LayerSetup(config);
+  setup.answerYes = args.yes;
+  setup.writes = &gate;
+  setup.boxes = &hold;
+  platform::InstallSetup(std::move(setup));
+  UpdateReport report;
+  const RunOutcome outcome = RunUpdate(&report);
+  // Nothing more may ask the gate or the watcher, which end with this run.
+  platform::InstallSetup(platform::Setup());
   guard.Release();
+  int code;
   if (guard.state() != linux_program::WineState::Free) {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, guard.Refusal().c_str());
     code = ExitCodeFor(guard.state());
-  } else if (ran) {
-    code = ExitCodeFor(status);
-    const std::string why = linux_program::FailureLine(status);
-    if (!why.empty()) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
   } else {
-    std::puts("Nothing was changed.");
+    code = linux_program::ExitCodeFor(outcome, report.status);
+    const std::string why = outcome == RunOutcome::Reported ? linux_program::FailureLine(report)
+                            : outcome == RunOutcome::NotStarted
+                                ? "the updater could not start: out of memory"
+                                : "";
+    if (!why.empty()) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
+    if (outcome != RunOutcome::Reported) std::puts("Nothing was changed.");
   }
   std::fflush(stdout);
-  platform::ReleaseHeldSignals();
+  hold.Release();
   return code;
 }
 

@@ -15,9 +15,9 @@
 #include <set>
 #include <utility>
 
-#include "codepage.h"
 #include "linux_program/launcher_records.h"
 #include "linux_program/steam_vdf.h"
+#include "linux_program/text.h"
 #include "linux_program/user_reg_scan.h"
 
 namespace linux_program {
@@ -111,7 +111,7 @@ class Search {
       if (scan == UserRegScan::Unreadable) Skip(userReg, problem);
       if (scan != UserRegScan::HasKey) continue;
       std::string utf8;
-      platform::internal::Cp932ToUtf8Replacing(directory, &utf8);
+      Cp932ToUtf8Replacing(directory, &utf8);
       result_->found.push_back({candidate.path, candidate.launcher, utf8});
     }
   }

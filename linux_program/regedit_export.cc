@@ -5,10 +5,9 @@
 
 #include <cstdlib>
 
-#include "codepage.h"
+#include "linux_program/text.h"
 
-namespace platform {
-namespace internal {
+namespace linux_program {
 namespace {
 
 constexpr char kRoot[] = "HKEY_CURRENT_USER";
@@ -308,5 +307,4 @@ bool ParseRegeditExport(const std::string& bytes, RegistryKeys* keys, std::strin
   return true;
 }
 
-}  // namespace internal
-}  // namespace platform
+}  // namespace linux_program

@@ -4,10 +4,9 @@
 
 #include <string>
 
-#include "platform/registry_model.h"
+#include "linux_program/registry_model.h"
 
-namespace platform {
-namespace internal {
+namespace linux_program {
 
 // Parses an export file's bytes (UTF-16LE or UTF-8 with a byte-order mark,
 // UTF-8, or code page 932). Keys of other roots are skipped. False when the
@@ -20,5 +19,4 @@ namespace internal {
 bool ParseRegeditExport(const std::string& bytes, RegistryKeys* keys, std::string* problem,
                         const ReadScope& scope = ReadScope());
 
-}  // namespace internal
-}  // namespace platform
+}  // namespace linux_program

@@ -20,16 +20,13 @@
 namespace linux_program {
 namespace {
 
-using platform::internal::ParseRegeditExport;
-using platform::internal::ParseWineRegistryFile;
-
 // How long a pipe may stay silent before its writer is taken to be gone.
 constexpr int kPipeSilenceMs = 30000;
 
 // Says once on stderr what is being read when reading takes longer than a
 // second, so that a large registry is not taken for a hang. The reader asks
 // it between chunks and lines: a quick read starts nothing and says nothing.
-class SlowReadNotice : public platform::internal::Progress {
+class SlowReadNotice : public Progress {
  public:
   explicit SlowReadNotice(const std::string& what)
       : line_(std::string(program_invocation_short_name) + ": reading " + what + "\n"),
@@ -129,17 +126,6 @@ std::vector<std::string>& KeysRead() {
   return keys;
 }
 
-struct Snapshot {
-  bool taken = false;
-  RegistrySource source;
-  RegistryKeys keys;
-};
-
-Snapshot& TheSnapshot() {
-  static Snapshot snapshot;
-  return snapshot;
-}
-
 }  // namespace
 
 void ReadOnlyKeys(const std::vector<std::string>& paths) { KeysRead() = paths; }
@@ -194,7 +180,7 @@ bool LoadRegistry(RegistryKeys* keys, std::string* problem) {
   }
   // A prefix's user.reg is read the way Wine reads it, skipping what Wine
   // skips; a regedit export must be well formed throughout.
-  platform::internal::ReadScope scope;
+  ReadScope scope;
   scope.keys = KeysRead().empty() ? nullptr : &KeysRead();
   scope.progress = &notice;
   if (ParseWineRegistryFile(bytes, keys, scope)) return true;
@@ -208,28 +194,6 @@ bool LoadRegistry(RegistryKeys* keys, std::string* problem) {
     return false;
   }
   return true;
-}
-
-bool TakeRegistrySnapshot(std::string* problem) {
-  Snapshot& snapshot = TheSnapshot();
-  snapshot.taken = false;
-  if (!FindRegistrySource(&snapshot.source, problem)) return false;
-  if (!LoadRegistry(&snapshot.keys, problem)) return false;
-  snapshot.taken = true;
-  return true;
-}
-
-const RegistryKeys& CurrentRegistry(RegistryKeys* fresh) {
-  const Snapshot& snapshot = TheSnapshot();
-  RegistrySource source;
-  std::string problem;
-  if (snapshot.taken && FindRegistrySource(&source, &problem) &&
-      source.variable == snapshot.source.variable && source.file == snapshot.source.file) {
-    return snapshot.keys;
-  }
-  // Reported at start-up (CheckHostSetup); here a file is what it is.
-  LoadRegistry(fresh, &problem);
-  return *fresh;
 }
 
 }  // namespace linux_program

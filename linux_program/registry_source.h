@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry_model.h"
+#include "linux_program/registry_model.h"
 
 namespace linux_program {
-
-using platform::internal::RegistryKeys;
 
 // The largest registry file the program reads.
 constexpr size_t kMaxRegistryBytes = 64 << 20;
@@ -37,13 +35,5 @@ bool LoadRegistry(RegistryKeys* keys, std::string* problem);
 // the keys above them): a file of millions of keys costs no more memory
 // than its own size. None listed: every key.
 void ReadOnlyKeys(const std::vector<std::string>& paths);
-
-// Reads the registry once, for the rest of the run: a pipe can be read
-// only once, and a run must not see the file change under it.
-bool TakeRegistrySnapshot(std::string* problem);
-// The keys every registry call sees: the snapshot while the source it was
-// read from is still the configured one, else the file read now into
-// `fresh`.
-const RegistryKeys& CurrentRegistry(RegistryKeys* fresh);
 
 }  // namespace linux_program

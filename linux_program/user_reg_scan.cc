@@ -13,18 +13,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "codepage.h"
 #include "linux_program/registry_source.h"
+#include "linux_program/text.h"
 #include "linux_program/wine_registry_file.h"
 
 namespace linux_program {
 namespace {
-
-using platform::internal::FindKey;
-using platform::internal::FindValue;
-using platform::internal::ParseWineKeyLine;
-using platform::internal::ParseWineRegistryFile;
-using platform::internal::RegistryKeys;
 
 constexpr size_t kBlockBytes = 1 << 18;
 
@@ -33,7 +27,7 @@ constexpr size_t kBlockBytes = 1 << 18;
 // of the code page).
 size_t UnitsOf(const std::string& keyPath) {
   std::string utf8;
-  if (!platform::internal::Cp932ToUtf8(keyPath, &utf8)) return 0;
+  if (!Cp932ToUtf8(keyPath, &utf8)) return 0;
   size_t units = 0;
   for (unsigned char c : utf8) {
     if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;

@@ -11,10 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "codepage.h"
+#include "linux_program/text.h"
 
-namespace platform {
-namespace internal {
+namespace linux_program {
 namespace {
 
 constexpr char kHeader[] = "WINE REGISTRY Version 2";
@@ -239,5 +238,4 @@ bool ParseWineKeyLine(const std::string& line, std::u16string* name) {
   return ParseEscaped(line, &i, ']', name);
 }
 
-}  // namespace internal
-}  // namespace platform
+}  // namespace linux_program

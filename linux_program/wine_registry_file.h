@@ -4,10 +4,9 @@
 
 #include <string>
 
-#include "platform/registry_model.h"
+#include "linux_program/registry_model.h"
 
-namespace platform {
-namespace internal {
+namespace linux_program {
 
 // Parses the file's bytes into the keys it holds, names and string data in
 // code page 932 as the ANSI functions hand them out (characters the code
@@ -22,5 +21,4 @@ bool ParseWineRegistryFile(const std::string& bytes, RegistryKeys* keys,
 // `line` is no key line it reads.
 bool ParseWineKeyLine(const std::string& line, std::u16string* name);
 
-}  // namespace internal
-}  // namespace platform
+}  // namespace linux_program

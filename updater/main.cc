@@ -3,7 +3,7 @@
 
 // The player reads the outcome in its box; the process always exits 0.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  UpdateStatus outcome;
-  RunUpdate(&outcome);
+  UpdateReport report;
+  RunUpdate(&report);
   return 0;
 }

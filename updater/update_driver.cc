@@ -11,30 +11,48 @@
 
 namespace {
 
-constexpr int kBufferBytes = 1024;
+constexpr int kBufferBytes = UpdateReport::kTextBytes;
 
 struct Buffers {
   CHAR value[kBufferBytes];  // the registry value last read
   CHAR path[kBufferBytes];   // the current row's target path
 };
 
+// Notes where the run stopped: the step, with the text it names (null:
+// none) and, for a platform call, the reason the platform gave with it.
+void NoteFailure(UpdateReport* report, UpdateStep step, LPCSTR text = nullptr) {
+  report->step = step;
+  if (text != nullptr) lstrcpyA(report->text, text);
+  if (step == UpdateStep::Open || step == UpdateStep::Write) {
+    report->host = platform::LastHostError();
+  }
+}
+
 // Reads one directory value of the game's key into buffers.value, as a
 // string that ends within the buffer. A missing value leaves the buffer as
-// it was (a missing "DLL" value keeps the game directory). False when the
-// key cannot be opened, the query fails otherwise, or the buffer then names
-// no directory at all.
-bool ReadDirectory(LPCSTR valueName, Buffers& buffers) {
+// it was (a missing "DLL" value keeps the game directory). False, with the
+// report saying why, when the key cannot be opened, the query fails
+// otherwise, or the buffer then names no directory at all.
+bool ReadDirectory(LPCSTR valueName, Buffers& buffers, UpdateReport* report) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kGameKeyPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+  report->registry = RegOpenKeyExA(HKEY_CURRENT_USER, kGameKeyPath, 0, KEY_ALL_ACCESS, &key);
+  if (report->registry != ERROR_SUCCESS) {
+    NoteFailure(report, UpdateStep::OpenKey);
     return false;
   }
   DWORD size = kBufferBytes;
   const LSTATUS queried = RegQueryValueExA(key, valueName, nullptr, nullptr,
                                            reinterpret_cast<LPBYTE>(buffers.value), &size);
   RegCloseKey(key);
-  if (queried == ERROR_FILE_NOT_FOUND) return buffers.value[0] != '\0';
+  report->registry = queried;
+  if (queried == ERROR_FILE_NOT_FOUND) {
+    if (buffers.value[0] != '\0') return true;
+    NoteFailure(report, UpdateStep::ReadValue);
+    return false;
+  }
   if (queried != ERROR_SUCCESS) {
     buffers.value[0] = '\0';
+    NoteFailure(report, UpdateStep::ReadValue);
     return false;
   }
   // Whatever the value's type, its bytes end as a string within the buffer.
@@ -46,7 +64,10 @@ bool ReadDirectory(LPCSTR valueName, Buffers& buffers) {
     }
   }
   buffers.value[end] = '\0';
-  return end > 0;
+  if (end > 0) return true;
+  report->empty = true;
+  NoteFailure(report, UpdateStep::ReadValue);
+  return false;
 }
 
 bool SameText(LPCSTR a, LPCSTR b) {
@@ -55,14 +76,29 @@ bool SameText(LPCSTR a, LPCSTR b) {
 }
 
 // Writes one payload over its target and stamps it.
-UpdateStatus UpdateRow(const PayloadEntry& row, ResLoader& loader, DiskFile& file,
-                       Buffers& buffers) {
+UpdateStatus UpdateRow(const PayloadEntry& row, ResLoader& loader, DiskFile& file, Buffers& buffers,
+                       UpdateReport* report) {
   MemBlock* block = loader.Load(MAKEINTRESOURCEA(row.resourceId), row.resourceType);
-  if (block == nullptr) return UpdateStatus::PackageBroken;
-  if (!BuildTargetPath(buffers.value, row.fileName, buffers.path, kBufferBytes) ||
-      !file.Open(buffers.path, true) || !file.Write(block)) {
+  if (block == nullptr) {
+    NoteFailure(report, UpdateStep::LoadPayload);
+    return UpdateStatus::PackageBroken;
+  }
+  UpdateStatus status = UpdateStatus::WriteFailed;
+  // Each step's reason is its own: a failure earlier in the run (a stamp
+  // that could not be set) must not stand for it.
+  platform::ClearHostError();
+  if (!BuildTargetPath(buffers.value, row.fileName, buffers.path, kBufferBytes)) {
+    NoteFailure(report, UpdateStep::Join, buffers.value);
+  } else if (!file.Open(buffers.path, true)) {
+    NoteFailure(report, UpdateStep::Open, buffers.path);
+  } else if (!file.Write(block)) {
+    NoteFailure(report, UpdateStep::Write, buffers.path);
+  } else {
+    status = UpdateStatus::Done;
+  }
+  if (status != UpdateStatus::Done) {
     block->Release();
-    return UpdateStatus::WriteFailed;
+    return status;
   }
   // The stamp travels in the payload's own block, shrunk to 16 bytes. A
   // payload shorter than the stamp whose block cannot grow keeps its time.
@@ -75,41 +111,46 @@ UpdateStatus UpdateRow(const PayloadEntry& row, ResLoader& loader, DiskFile& fil
   return UpdateStatus::Done;
 }
 
-UpdateStatus UpdateAll(ResLoader& loader, DiskFile& file, Buffers& buffers) {
+UpdateStatus UpdateAll(ResLoader& loader, DiskFile& file, Buffers& buffers, UpdateReport* report) {
   const char* directoryRead = nullptr;
   for (const PayloadEntry& row : kPayloadTable) {
+    report->row = static_cast<int>(&row - kPayloadTable);
     // Each value is read just before the first row that needs it. Once a
     // file is written the game is plainly installed: a directory that
     // cannot be read then means the rest cannot be written.
     if (directoryRead == nullptr || !SameText(directoryRead, row.directoryValue)) {
-      if (!ReadDirectory(row.directoryValue, buffers)) {
+      if (!ReadDirectory(row.directoryValue, buffers, report)) {
         return directoryRead == nullptr ? UpdateStatus::NotInstalled : UpdateStatus::WriteFailed;
       }
       directoryRead = row.directoryValue;
     }
-    const UpdateStatus status = UpdateRow(row, loader, file, buffers);
+    const UpdateStatus status = UpdateRow(row, loader, file, buffers, report);
     if (status != UpdateStatus::Done) return status;
   }
+  report->row = -1;
   return UpdateStatus::Done;
 }
 
 }  // namespace
 
-bool RunUpdate(UpdateStatus* outcome) {
+RunOutcome RunUpdate(UpdateReport* report) {
+  report->text[0] = '\0';
   DiskFile* file = new (std::nothrow) DiskFile;
   ResLoader* loader = new (std::nothrow) ResLoader;
-  bool ran = false;
+  RunOutcome outcome = RunOutcome::NotStarted;
   // Without its two objects the updater cannot work: it ends before asking.
-  if (file != nullptr && loader != nullptr &&
-      MessageBoxA(nullptr, kConfirmText, kCaption, MB_YESNO | MB_ICONINFORMATION) == IDYES) {
-    Buffers buffers;
-    buffers.value[0] = '\0';  // a default value that is missing names nothing
-    *outcome = UpdateAll(*loader, *file, buffers);
-    const OutcomeBox box = OutcomeBoxFor(*outcome);
-    MessageBoxA(nullptr, box.text, kCaption, box.style);
-    ran = true;
+  if (file != nullptr && loader != nullptr) {
+    outcome = RunOutcome::AnsweredNo;
+    if (MessageBoxA(nullptr, kConfirmText, kCaption, MB_YESNO | MB_ICONINFORMATION) == IDYES) {
+      Buffers buffers;
+      buffers.value[0] = '\0';  // a default value that is missing names nothing
+      report->status = UpdateAll(*loader, *file, buffers, report);
+      const OutcomeBox box = OutcomeBoxFor(report->status);
+      MessageBoxA(nullptr, box.text, kCaption, box.style);
+      outcome = RunOutcome::Reported;
+    }
   }
   if (loader != nullptr) loader->Release();
   if (file != nullptr) file->Release();
-  return ran;
+  return outcome;
 }

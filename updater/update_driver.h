@@ -1,9 +1,40 @@
 // The updater's whole run: ask, find the game, write the payloads, report.
 #pragma once
 
+#include "platform/host_error.h"
+#include "platform/win32.h"
 #include "updater/update_status.h"
 
-// Runs the update. False when nothing was done: the question was not
-// answered Yes (or the updater could not start); else true, with the status
-// its outcome box reported in `outcome`.
-bool RunUpdate(UpdateStatus* outcome);
+// The step at which a run stopped short of Done.
+enum class UpdateStep {
+  None,         // nothing failed
+  OpenKey,      // RegOpenKeyExA refused the game's key
+  ReadValue,    // the row's directory value was missing, unreadable or named nothing
+  LoadPayload,  // the row's payload could not be loaded
+  Join,         // the directory value and the file name made no path
+  Open,         // the target could not be created
+  Write,        // the payload could not be written into it
+};
+
+// What a run came to, carried with the failure from where it happened.
+struct UpdateReport {
+  static constexpr int kTextBytes = 1024;
+
+  UpdateStatus status = UpdateStatus::Done;  // what the outcome box reported
+  UpdateStep step = UpdateStep::None;
+  int row = -1;                      // the payload table's row being written; -1 for none
+  LSTATUS registry = ERROR_SUCCESS;  // OpenKey, ReadValue: the registry call's result
+  // ReadValue: the value held nothing before its end. Join: the directory
+  // read; Open, Write: the target path.
+  bool empty = false;
+  CHAR text[kTextBytes];     // RunUpdate empties it
+  platform::HostError host;  // Open, Write: why the platform refused
+};
+
+enum class RunOutcome {
+  Reported,    // the question was answered Yes; the report says what came of it
+  AnsweredNo,  // the question was not answered Yes: nothing was done
+  NotStarted,  // the updater could not make its objects, and asked nothing
+};
+
+RunOutcome RunUpdate(UpdateReport* report);

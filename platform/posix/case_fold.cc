@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "codepage.h"
+#include "platform/code_page.h"
 
 namespace platform {
 namespace internal {

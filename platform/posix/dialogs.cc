@@ -21,16 +21,10 @@
 // takes the same answers: Yes is OK, No is Cancel. A line is read whole but only its
 // start is kept, so a long one costs no more than its reading.
 //
-// A question answered Yes starts what it allows: the program's writes,
-// which take well under a second and which an interrupted run would leave
-// cut short. Every signal that would end the process from outside (SIGINT,
-// SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGPIPE, SIGALRM, ...) is therefore
-// held from that answer until the next box that asks nothing (the outcome)
-// has been shown; then it takes effect, as it asked. SIGXFSZ, which a write
-// past the file-size limit raises, is ignored meanwhile: that write fails,
-// and the outcome says so.
+// With the setup's answerYes, a question is answered Yes without reading
+// anything. After each box the setup's watcher, if any, is told (the Linux
+// program holds signals while its writes run).
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,58 +32,29 @@
 #include <cstdio>
 
 #include "internal.h"
-#include "platform/terminal.h"
 
 namespace {
 
 constexpr size_t kAnswerBytesKept = 64;
 constexpr int kAsks = 3;
 
-struct Dialogs {
-  bool answerYes = false;
-  bool holding = false;
-  sigset_t before;
-  struct sigaction fileSizeBefore;
-  std::string pending;  // read from a pipe past the last answer
-};
-
-Dialogs& State() {
-  static Dialogs dialogs;
-  return dialogs;
-}
-
-void HoldSignals() {
-  Dialogs& state = State();
-  if (state.holding) return;
-  // All but the faults of the program's own (which cannot wait), the
-  // signals that by default end nothing, and SIGXFSZ: a held signal that is
-  // ignored still waits, and would end the process when let go.
-  sigset_t held;
-  sigfillset(&held);
-  for (int kept : {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS, SIGCHLD, SIGCONT,
-                   SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH, SIGXFSZ}) {
-    sigdelset(&held, kept);
-  }
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  if (sigaction(SIGXFSZ, &ignore, &state.fileSizeBefore) != 0) return;
-  state.holding = sigprocmask(SIG_BLOCK, &held, &state.before) == 0;
-  if (!state.holding) sigaction(SIGXFSZ, &state.fileSizeBefore, nullptr);
+// Read from a pipe past the last answer.
+std::string& Pending() {
+  static std::string pending;
+  return pending;
 }
 
 // Text for the terminal; bytes that do not decode become '?'.
 std::string ToTerminal(LPCSTR text) {
   std::string in = text ? text : "";
   std::string out;
-  if (platform::internal::Cp932ToUtf8(in, &out)) return out;
+  if (platform::Cp932ToUtf8(in, &out)) return out;
   out.clear();
   for (size_t i = 0; i < in.size(); ++i) {
     const size_t n =
-        platform::internal::IsCp932Lead(static_cast<unsigned char>(in[i])) && i + 1 < in.size() ? 2
-                                                                                                : 1;
+        platform::IsCp932Lead(static_cast<unsigned char>(in[i])) && i + 1 < in.size() ? 2 : 1;
     std::string one;
-    out += platform::internal::Cp932ToUtf8(in.substr(i, n), &one) ? one : "?";
+    out += platform::Cp932ToUtf8(in.substr(i, n), &one) ? one : "?";
     i += n - 1;
   }
   return out;
@@ -99,7 +64,7 @@ std::string ToTerminal(LPCSTR text) {
 // was read past the line is given back where the input is a file, and kept
 // for the next answer where it is a pipe. False at end of input.
 bool ReadAnswer(std::string* line) {
-  std::string& pending = State().pending;
+  std::string& pending = Pending();
   line->clear();
   bool any = false;
   for (;;) {
@@ -198,7 +163,7 @@ Answer Ask(const std::string& question) {
 int Result(UINT style, const std::string& question) {
   const UINT buttons = style & 0xF;
   const bool yesNo = buttons == MB_YESNO;
-  const bool answerYes = State().answerYes;
+  const bool answerYes = platform::internal::AnswerQuestionsYes();
   std::fflush(stdout);
   const bool yes = answerYes || Ask(question) == Answer::Yes;
   // A terminal shows the answer as it is typed.
@@ -208,20 +173,6 @@ int Result(UINT style, const std::string& question) {
 }
 
 }  // namespace
-
-namespace platform {
-
-void AnswerQuestionsYes() { State().answerYes = true; }
-
-void ReleaseHeldSignals() {
-  Dialogs& state = State();
-  if (!state.holding) return;
-  state.holding = false;
-  sigaction(SIGXFSZ, &state.fileSizeBefore, nullptr);
-  sigprocmask(SIG_SETMASK, &state.before, nullptr);
-}
-
-}  // namespace platform
 
 int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT style) {
   // Windows titles a box without a caption "Error".
@@ -233,10 +184,6 @@ int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT style) {
   const bool asks = buttons == MB_YESNO || buttons == MB_OKCANCEL;
   const int result = asks ? Result(style, title + "\n" + body + "\n") : IDOK;
   std::fflush(stdout);
-  if (asks && (result == IDYES || result == IDOK)) {
-    HoldSignals();
-  } else if (!asks) {
-    platform::ReleaseHeldSignals();
-  }
+  platform::internal::TellBoxShown(asks, result);
   return result;
 }

@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "internal.h"
-#include "platform/diagnostics.h"
 
 namespace platform {
 namespace internal {
@@ -133,34 +132,18 @@ using platform::internal::Kind;
 
 File* FindFile(HANDLE h) { return static_cast<File*>(platform::internal::Lookup(h, Kind::File)); }
 
-platform::FileFailure& TheFileFailure() {
-  static platform::FileFailure failure;
-  return failure;
-}
-
-void NoteFileFailure(const std::string& path, const std::string& host, int error) {
-  TheFileFailure() = platform::FileFailure{true, path, host, error};
-}
-
 }  // namespace
-
-namespace platform {
-bool LastFileFailure(FileFailure* failure) {
-  *failure = TheFileFailure();
-  return failure->happened;
-}
-}  // namespace platform
 
 HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES,
                           DWORD disposition, DWORD flags, HANDLE) {
   std::string host;
   if (!platform::internal::ToHostPath(path, &host)) {
-    NoteFileFailure(path ? path : "", "", ENOENT);
+    platform::internal::NoteHostError(path ? path : "", "", ENOENT);
     return INVALID_HANDLE_VALUE;
   }
   File* file = platform::internal::OpenFile(host, access, share, disposition, flags);
   if (!file) {
-    NoteFileFailure(path, host, errno);
+    platform::internal::NoteHostError(path, host, errno);
     return INVALID_HANDLE_VALUE;
   }
   file->path = path;
@@ -251,7 +234,7 @@ BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD writ
     const ssize_t n = ::write(file->fd, p + done, want - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      NoteFileFailure(file->path, file->host, n < 0 ? errno : ENOSPC);
+      platform::internal::NoteHostError(file->path, file->host, n < 0 ? errno : ENOSPC);
       *written = done;
       return FALSE;
     }

@@ -26,7 +26,7 @@ const char* Next(const char* s) {
   const std::string rest(s, std::min<size_t>(std::strlen(s), 4));
   size_t at = 0;
   uint32_t cp;
-  return s + (platform::internal::DecodeUtf8(rest, &at, &cp) ? at : 1);
+  return s + (platform::DecodeUtf8(rest, &at, &cp) ? at : 1);
 }
 
 // Win32 wildcard match on UTF-8 names: '*' any run, '?' one character,
@@ -65,8 +65,7 @@ std::vector<std::pair<std::string, std::string>> Matches(const std::string& dir,
   if (!d) return found;
   while (const struct dirent* e = readdir(d)) {
     std::string ansi;
-    if (WildcardMatch(pattern.c_str(), e->d_name) &&
-        platform::internal::Utf8ToCp932(e->d_name, &ansi)) {
+    if (WildcardMatch(pattern.c_str(), e->d_name) && platform::Utf8ToCp932(e->d_name, &ansi)) {
       found.emplace_back(ansi, e->d_name);
     }
   }
@@ -95,7 +94,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR path, LPWIN32_FIND_DATAA data) {
     if (found.empty()) return INVALID_HANDLE_VALUE;
     ansi = found.front().first;
     entry = found.front().second;
-  } else if (platform::internal::Utf8ToCp932(name, &ansi)) {
+  } else if (platform::Utf8ToCp932(name, &ansi)) {
     entry = name;
   } else {
     return INVALID_HANDLE_VALUE;

@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
-#include "codepage.h"
-#include "platform/registry_model.h"
+#include "platform/code_page.h"
+#include "platform/setup.h"
 #include "platform/win32.h"
 
 namespace platform {
@@ -67,15 +68,27 @@ bool SharingAllows(dev_t dev, ino_t ino, DWORD access, DWORD share);
 // write bit), ARCHIVE for regular files, NORMAL when nothing else applies.
 DWORD AttributesOf(const struct stat& st);
 
-// What the program's host (platform/host.h) answers: the directory
-// standing for drive `letter`, the keys of HKEY_CURRENT_USER, and whether
-// a file may be changed now.
+// What the installed setup (setup.cc) says: the directory standing for
+// drive `letter`, the values of the key at `path` (false when there is no
+// such key; a parent of a listed key has none), whether a file may be
+// changed now, and what becomes of a message box.
 struct DriveRoot {
   std::string host;  // "" for the host's root, no trailing '/'
 };
 bool FindDriveRoot(char letter, DriveRoot* root);
-const RegistryKeys& CurrentRegistry(RegistryKeys* fresh);
+bool FindRegistryKey(const std::string& path, std::vector<RegistryValue>* values);
 bool HostMayWrite();
+bool AnswerQuestionsYes();
+void TellBoxShown(bool asked, int result);
+// Registry names compare without regard to ASCII case; the bytes of a
+// double-byte character compare exactly.
+std::string FoldName(const std::string& name);
+bool EqualNoCase(const std::string& a, const std::string& b);
+
+// Notes why a call failed, for this thread's caller (platform/host_error.h):
+// the path as the caller named it, where it leads ("" for nowhere) and the
+// host's errno.
+void NoteHostError(const std::string& path, const std::string& host, int error);
 
 // Win32 path (code page 932, '\' or '/' separators, optional "X:" drive) to
 // the host path, always under a mapped drive's directory (paths.cc). False

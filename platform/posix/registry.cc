@@ -1,37 +1,20 @@
-// HKEY_CURRENT_USER, as the program's host hands its keys over
-// (platform/host.h). An open key keeps the values it was opened with.
+// HKEY_CURRENT_USER, as the program's setup hands its keys over
+// (platform/setup.h). An open key keeps the values it was opened with.
 #include <cstring>
 
 #include "internal.h"
-#include "platform/diagnostics.h"
-#include "platform/registry_model.h"
 
 namespace {
 
+using platform::RegistryValue;
 using platform::internal::Kind;
 using platform::internal::Object;
-using platform::internal::RegistryKey;
-using platform::internal::RegistryValue;
 
 struct Key : Object {
   Key() : Object(Kind::Key) {}
   std::string path;
   std::vector<RegistryValue> values;
 };
-
-// The values of the key at `path`; false when no such key exists. A key
-// that only appears as the parent of another exists, without values, and
-// so does HKEY_CURRENT_USER itself.
-bool LoadKey(const std::string& path, std::vector<RegistryValue>* values) {
-  values->clear();
-  platform::internal::RegistryKeys fresh;
-  const platform::internal::RegistryKeys& keys = platform::internal::CurrentRegistry(&fresh);
-  if (const RegistryKey* key = platform::internal::FindKey(keys, path)) {
-    *values = key->values;
-    return true;
-  }
-  return platform::internal::HasKeyAtOrBelow(keys, path);
-}
 
 bool IsPredefined(HKEY key) {
   const auto v = reinterpret_cast<ULONG_PTR>(key);
@@ -40,30 +23,7 @@ bool IsPredefined(HKEY key) {
 
 Key* FindKey(HKEY key) { return static_cast<Key*>(platform::internal::Lookup(key, Kind::Key)); }
 
-platform::RegistryRead& TheLastRead() {
-  static platform::RegistryRead read;
-  return read;
-}
-
-LSTATUS NoteOpen(const std::string& path, LSTATUS status) {
-  TheLastRead() = platform::RegistryRead{true, path, status == ERROR_SUCCESS, false, "", status};
-  return status;
-}
-
-LSTATUS NoteQuery(const std::string& path, const std::string& name, LSTATUS status,
-                  bool empty = false) {
-  TheLastRead() = platform::RegistryRead{true, path, true, true, name, status, empty};
-  return status;
-}
-
 }  // namespace
-
-namespace platform {
-bool LastRegistryRead(RegistryRead* read) {
-  *read = TheLastRead();
-  return read->happened;
-}
-}  // namespace platform
 
 LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result) {
   if (!result) return ERROR_INVALID_PARAMETER;
@@ -79,14 +39,15 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY resul
   }
   if (subKey && *subKey) path = path.empty() ? std::string(subKey) : path + "\\" + subKey;
   auto* opened = new Key();
-  if (!LoadKey(path, &opened->values)) {
+  // HKEY_CURRENT_USER itself always exists; so does a parent of a key.
+  if (!platform::internal::FindRegistryKey(path, &opened->values)) {
     delete opened;
-    return NoteOpen(path, ERROR_FILE_NOT_FOUND);
+    return ERROR_FILE_NOT_FOUND;
   }
   opened->path = path;
   platform::internal::Register(opened);
   *result = opened;
-  return NoteOpen(path, ERROR_SUCCESS);
+  return ERROR_SUCCESS;
 }
 
 LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
@@ -94,13 +55,11 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD
   if (reserved || (data && !size)) return ERROR_INVALID_PARAMETER;
   std::vector<RegistryValue> rootValues;
   const std::vector<RegistryValue>* values;
-  std::string path;
   if (key == HKEY_CURRENT_USER) {
-    LoadKey("", &rootValues);
+    platform::internal::FindRegistryKey("", &rootValues);
     values = &rootValues;
   } else if (const Key* k = FindKey(key)) {
     values = &k->values;
-    path = k->path;
   } else {
     return ERROR_INVALID_HANDLE;
   }
@@ -111,13 +70,13 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD
     if (type) *type = v.type;
     if (data && *size < needed) {
       *size = needed;
-      return NoteQuery(path, wanted, ERROR_MORE_DATA);
+      return ERROR_MORE_DATA;
     }
     if (data) std::memcpy(data, v.data.data(), needed);
     if (size) *size = needed;
-    return NoteQuery(path, wanted, ERROR_SUCCESS, v.data.empty() || v.data[0] == 0);
+    return ERROR_SUCCESS;
   }
-  return NoteQuery(path, wanted, ERROR_FILE_NOT_FOUND);
+  return ERROR_FILE_NOT_FOUND;
 }
 
 LSTATUS WINAPI RegCloseKey(HKEY key) {

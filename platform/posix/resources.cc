@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "case_fold.h"
-#include "codepage.h"
+#include "platform/code_page.h"
 #include "platform/resource_image.h"
 #include "platform/win32.h"
 #include "resource_directory.h"
@@ -85,11 +85,11 @@ bool KeyOf(LPCSTR s, ResourceKey* key) {
     return ParseNumber(s + 1, &key->id);
   }
   std::string utf8;
-  if (!platform::internal::Cp932ToUtf8(s, &utf8)) return false;
+  if (!platform::Cp932ToUtf8(s, &utf8)) return false;
   key->name.clear();
   for (size_t at = 0; at < utf8.size();) {
     uint32_t cp;
-    if (!platform::internal::DecodeUtf8(utf8, &at, &cp)) return false;
+    if (!platform::DecodeUtf8(utf8, &at, &cp)) return false;
     cp = platform::internal::UpperCase(cp);
     if (cp > 0xFFFF) {
       key->name.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));

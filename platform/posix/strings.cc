@@ -22,6 +22,4 @@ LPSTR WINAPI lstrcatA(LPSTR to, LPCSTR from) {
 }
 
 // The layer's ANSI code page is 932.
-BOOL WINAPI IsDBCSLeadByte(BYTE byte) {
-  return platform::internal::IsCp932Lead(byte) ? TRUE : FALSE;
-}
+BOOL WINAPI IsDBCSLeadByte(BYTE byte) { return platform::IsCp932Lead(byte) ? TRUE : FALSE; }

@@ -153,8 +153,4 @@ extern "C" {
   result WINAPI name parameters;
 #include "platform/win32_calls.h"
 #undef WIN32_CALL
-
-// The program's entry point: the Linux program's main()
-// (linux_program/posix_main.cc) calls it.
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
 }  // extern "C"

@@ -1,6 +1,7 @@
-// HKEY_CURRENT_USER as the layer holds it: keys with their values, names
-// and string data in code page 932 as the ANSI functions hand them out.
-// Both registry readers (regedit_export.h, wine_registry_file.h) fill it.
+// HKEY_CURRENT_USER as the registry readers (regedit_export.h,
+// wine_registry_file.h) fill it: keys with their values, names and string
+// data in code page 932 as the ANSI functions hand them out, and where each
+// value was read. The layer is handed its keys from it (layer_setup.h).
 #pragma once
 
 #include <cstddef>
@@ -11,8 +12,7 @@
 
 #include "platform/win32.h"
 
-namespace platform {
-namespace internal {
+namespace linux_program {
 
 struct RegistryValue {
   std::string name;  // empty for the default value
@@ -157,10 +157,8 @@ class LineReader {
   const bool utf16_;
 };
 
-// What both readers share: whether data of `type` is text (converted to
-// the ANSI code page) and a hex digit's value (-1 for none).
+// Whether data of `type` is text, which the readers convert to the ANSI
+// code page.
 bool IsStringType(DWORD type);
-int HexDigit(char c);
 
-}  // namespace internal
-}  // namespace platform
+}  // namespace linux_program

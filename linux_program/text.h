@@ -1,18 +1,21 @@
-// Code page 932 (the program's ANSI code page) and the encodings the host
-// speaks: the layer's one UTF-8 decoder and its one lead-byte rule.
+// The encodings the registry readers meet. Code page 932 against UTF-8 is
+// the layer's own conversion (platform/code_page.h), so that what the
+// program hands the layer reads back alike; the rest is the readers' own.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
-namespace platform {
-namespace internal {
+#include "platform/code_page.h"
 
-// Code page 932 <-> UTF-8. False when the input holds bytes that are not
-// valid in the source encoding or cannot be represented.
-bool Cp932ToUtf8(const std::string& in, std::string* out);
-bool Utf8ToCp932(const std::string& in, std::string* out);
+namespace linux_program {
+
+using platform::AppendUtf8;
+using platform::Cp932ToUtf8;
+using platform::DecodeUtf8;
+using platform::IsCp932Lead;
+using platform::Utf8ToCp932;
+
 // UTF-8 to code page 932 as the ANSI functions give Unicode text: each
 // character the code page lacks (and each byte that does not decode)
 // becomes '?'. False when one did.
@@ -36,15 +39,7 @@ class Cp932Replacing {
   size_t Append(const char* in, size_t n, std::string* out);
 };
 
-// True when `c` starts a two-byte character in code page 932.
-bool IsCp932Lead(unsigned char c);
+// A hex digit's value; -1 for none.
+int HexDigit(char c);
 
-// Decodes the UTF-8 character at s[*at] into *cp and steps *at past it.
-// False, with *at left alone, when the bytes there are no well-formed
-// UTF-8 (overlong forms, surrogates and truncated sequences included).
-bool DecodeUtf8(const std::string& s, size_t* at, uint32_t* cp);
-// Appends code point `cp` to `out` as UTF-8.
-void AppendUtf8(uint32_t cp, std::string* out);
-
-}  // namespace internal
-}  // namespace platform
+}  // namespace linux_program

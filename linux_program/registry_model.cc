@@ -1,11 +1,10 @@
-#include "platform/registry_model.h"
+#include "linux_program/registry_model.h"
 
 #include <iterator>
 
-#include "codepage.h"
+#include "linux_program/text.h"
 
-namespace platform {
-namespace internal {
+namespace linux_program {
 namespace {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -128,13 +127,6 @@ bool IsStringType(DWORD type) {
   return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 const std::string* KeptKey(const ReadScope& scope, const std::string& path, bool* values) {
   *values = true;
   if (!scope.keys) return &path;
@@ -177,5 +169,4 @@ bool LineReader::Next(std::string* line) {
   return true;
 }
 
-}  // namespace internal
-}  // namespace platform
+}  // namespace linux_program

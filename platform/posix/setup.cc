@@ -1,0 +1,107 @@
+// The layer's side of platform/setup.h: the one setup the program handed
+// over, with the registry's keys filed for lookup. Nothing here reads the
+// environment or a file.
+#include "platform/setup.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "internal.h"
+
+namespace platform {
+namespace internal {
+namespace {
+
+struct Installed {
+  Setup setup;
+  // The listed keys by their folded paths, and the folded paths of their
+  // parents, which exist without values.
+  std::map<std::string, const RegistryKey*> keys;
+  std::set<std::string> parents;
+};
+
+std::mutex g_mutex;
+std::shared_ptr<const Installed> g_installed = std::make_shared<Installed>();
+
+std::shared_ptr<const Installed> Current() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_installed;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+size_t CharLength(const std::string& s, size_t i) {
+  return IsCp932Lead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+}
+
+std::string WithoutTrailingSlashes(std::string root) {
+  while (!root.empty() && root.back() == '/') root.pop_back();
+  return root;
+}
+
+}  // namespace
+
+std::string FoldName(const std::string& name) {
+  std::string folded = name;
+  for (size_t i = 0; i < folded.size(); i += CharLength(name, i)) folded[i] = Lower(folded[i]);
+  return folded;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) { return FoldName(a) == FoldName(b); }
+
+bool FindDriveRoot(char letter, DriveRoot* root) {
+  const char upper = static_cast<char>(letter & ~0x20);
+  if (upper < 'A' || upper > 'Z') return false;
+  const std::optional<std::string>& drive = Current()->setup.drives[upper - 'A'];
+  if (!drive) return false;
+  root->host = *drive;
+  return true;
+}
+
+bool FindRegistryKey(const std::string& path, std::vector<RegistryValue>* values) {
+  values->clear();
+  const std::shared_ptr<const Installed> installed = Current();
+  const std::string folded = FoldName(path);
+  const auto found = installed->keys.find(folded);
+  if (found != installed->keys.end()) {
+    *values = found->second->values;
+    return true;
+  }
+  // HKEY_CURRENT_USER itself is always there.
+  return path.empty() || installed->parents.count(folded) != 0;
+}
+
+bool HostMayWrite() {
+  WriteGate* gate = Current()->setup.writes;
+  return gate == nullptr || gate->MayWrite();
+}
+
+bool AnswerQuestionsYes() { return Current()->setup.answerYes; }
+
+void TellBoxShown(bool asked, int result) {
+  if (BoxWatcher* boxes = Current()->setup.boxes) boxes->Shown(asked, result);
+}
+
+}  // namespace internal
+
+void InstallSetup(Setup setup) {
+  auto installed = std::make_shared<internal::Installed>();
+  for (std::optional<std::string>& drive : setup.drives) {
+    if (drive) drive = internal::WithoutTrailingSlashes(*drive);
+  }
+  installed->setup = std::move(setup);
+  for (const RegistryKey& key : installed->setup.registry) {
+    const std::string folded = internal::FoldName(key.path);
+    installed->keys.emplace(folded, &key);
+    // Each '\' that is no trail byte ends a parent's path.
+    for (size_t i = 0; i < key.path.size(); i += internal::CharLength(key.path, i)) {
+      if (key.path[i] == '\\') installed->parents.insert(folded.substr(0, i));
+    }
+  }
+  std::lock_guard<std::mutex> lock(internal::g_mutex);
+  internal::g_installed = std::move(installed);
+}
+
+}  // namespace platform
