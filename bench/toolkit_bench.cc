@@ -7,8 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
-#include "linux_program/environment_host.h"
+#include "platform/setup.h"
 #include "toolkit/disk_file.h"
 #include "toolkit/mem_block.h"
 #include "toolkit/res_loader.h"
@@ -39,8 +40,9 @@ void BM_WritePayload(benchmark::State& state) {
   // directory stands for drive C:.
   const char* tmp = std::getenv("TMPDIR");
   const std::string directory = tmp != nullptr ? tmp : "/tmp";
-  setenv("PLOVIK_DRIVE_C", directory.c_str(), 1);
-  platform::SetHost(&linux_program::EnvironmentHost());
+  platform::Setup setup;
+  setup.drives['C' - 'A'] = directory;
+  platform::InstallSetup(std::move(setup));
   for (auto _ : state) {
     if (!file->Open("C:\\plovik-bench.vqs", true) || !file->Write(block)) {
       state.SkipWithError("write failed");

@@ -24,12 +24,8 @@ std::string DirectoryProblem(const std::string& root) {
   return "";
 }
 
-bool CheckDrives(Configuration* config, std::string* problem) {
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    DriveRoot root;
-    if (FindDriveRoot(letter, &root)) config->drives[letter - 'A'] = root;
-  }
-  if (!config->drives['C' - 'A']) {
+bool CheckDrives(const Configuration& config, std::string* problem) {
+  if (!config.drives['C' - 'A']) {
     std::string prefix;
     if (FindPrefix(&prefix)) {
       *problem = "WINEPREFIX: " + prefix + "/dosdevices/c: does not lead to a directory";
@@ -78,10 +74,15 @@ bool CheckNeededValues(const NeededValue* needed, int count, const Configuration
 
 bool CheckHostSetup(const NeededValue* needed, int count, Configuration* config,
                     std::string* problem) {
-  for (std::optional<DriveRoot>& drive : config->drives) drive.reset();
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    DriveRoot root;
+    std::optional<DriveRoot>& drive = config->drives[letter - 'A'];
+    drive.reset();
+    if (FindDriveRoot(letter, &root)) drive = root;
+  }
   config->registry.clear();
   return FindRegistrySource(&config->source, problem) && LoadRegistry(&config->registry, problem) &&
-         CheckDrives(config, problem) && CheckNeededValues(needed, count, *config, problem);
+         CheckDrives(*config, problem) && CheckNeededValues(needed, count, *config, problem);
 }
 
 }  // namespace linux_program

@@ -25,9 +25,9 @@ struct Configuration {
   RegistryKeys registry;
 };
 
-// Reads the configuration into `config`: the registry source (read once:
-// a pipe can be read only once, and the run must not see the file change
-// under it) and every drive. True when the registry, every drive the
+// Reads the configuration into `config`: every drive, and the registry
+// (read once: a pipe can be read only once, and the run must not see the
+// file change under it), as far as it can be read. True when the registry, every drive the
 // environment names and the needed values are usable; otherwise false with
 // `problem` set to one line that names the variable, the file or line and
 // what is wrong.

@@ -22,12 +22,22 @@ struct Installed {
   std::set<std::string> parents;
 };
 
-std::mutex g_mutex;
-std::shared_ptr<const Installed> g_installed = std::make_shared<Installed>();
+// Made at first use: a program may install its setup from a static
+// initialiser of its own.
+struct Slot {
+  std::mutex mutex;
+  std::shared_ptr<const Installed> installed = std::make_shared<Installed>();
+};
+
+Slot& TheSlot() {
+  static Slot slot;
+  return slot;
+}
 
 std::shared_ptr<const Installed> Current() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  return g_installed;
+  Slot& slot = TheSlot();
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  return slot.installed;
 }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -54,7 +64,8 @@ bool EqualNoCase(const std::string& a, const std::string& b) { return FoldName(a
 bool FindDriveRoot(char letter, DriveRoot* root) {
   const char upper = static_cast<char>(letter & ~0x20);
   if (upper < 'A' || upper > 'Z') return false;
-  const std::optional<std::string>& drive = Current()->setup.drives[upper - 'A'];
+  const std::shared_ptr<const Installed> installed = Current();
+  const std::optional<std::string>& drive = installed->setup.drives[upper - 'A'];
   if (!drive) return false;
   root->host = *drive;
   return true;
@@ -74,7 +85,7 @@ bool FindRegistryKey(const std::string& path, std::vector<RegistryValue>* values
 }
 
 bool HostMayWrite() {
-  WriteGate* gate = Current()->setup.writes;
+  WriteGate* const gate = Current()->setup.writes;
   return gate == nullptr || gate->MayWrite();
 }
 
@@ -100,8 +111,9 @@ void InstallSetup(Setup setup) {
       if (key.path[i] == '\\') installed->parents.insert(folded.substr(0, i));
     }
   }
-  std::lock_guard<std::mutex> lock(internal::g_mutex);
-  internal::g_installed = std::move(installed);
+  internal::Slot& slot = internal::TheSlot();
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  slot.installed = std::move(installed);
 }
 
 }  // namespace platform

@@ -1,12 +1,11 @@
 // Code page 932 and UTF-8: each direction's converter is opened once for
 // any number of conversions, and a refused text leaves it usable.
-#include "codepage.h"
-
 #include <iconv.h>
 
 #include <string>
 
 #include "gtest/gtest.h"
+#include "platform/code_page.h"
 
 // The layer's calls to iconv_open come here (--wrap, tests/platform/CMakeLists.txt).
 extern "C" iconv_t __real_iconv_open(const char* to, const char* from);
@@ -23,9 +22,8 @@ extern "C" iconv_t __wrap_iconv_open(const char* to, const char* from) {
 namespace platform_test {
 namespace {
 
-using platform::internal::Cp932ToUtf8;
-using platform::internal::Cp932ToUtf8Replacing;
-using platform::internal::Utf8ToCp932;
+using platform::Cp932ToUtf8;
+using platform::Utf8ToCp932;
 
 TEST(CodePageTest, EachDirectionOpensOneConverterAndSurvivesRefusals) {
   struct Case {
@@ -50,11 +48,9 @@ TEST(CodePageTest, EachDirectionOpensOneConverterAndSurvivesRefusals) {
       // Refusals in both directions, then the same converters again.
       EXPECT_FALSE(Cp932ToUtf8(std::string(c.cp932) + "\x83", &out));
       EXPECT_FALSE(Utf8ToCp932(std::string(c.utf8) + "\xC3\xA9", &out));  // é: not in 932
-      EXPECT_EQ(1u, Cp932ToUtf8Replacing(std::string(c.cp932) + "\xFD", &out));
-      EXPECT_EQ(std::string(c.utf8) + "\xEF\xBF\xBD", out);
     }
   }
-  EXPECT_LE(g_opens - before, 2) << "converters opened for 60 conversions";
+  EXPECT_LE(g_opens - before, 2) << "converters opened for 48 conversions";
 }
 
 }  // namespace

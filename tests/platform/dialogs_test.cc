@@ -11,8 +11,11 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "platform/terminal.h"
+#include "platform/setup.h"
+#include "tests/support/layer_setup.h"
 #include "tests/support/layer_test.h"
 
 namespace platform_test {
@@ -58,7 +61,11 @@ class DialogsTest : public LayerTest {
       if (kind == Input::Closed) close(STDIN_FILENO);
       dup2(out, STDOUT_FILENO);
       dup2(err, STDERR_FILENO);
-      if (yesOption) platform::AnswerQuestionsYes();
+      if (yesOption) {
+        platform::Setup setup;
+        setup.answerYes = true;
+        platform::InstallSetup(std::move(setup));
+      }
       const int result = MessageBoxA(nullptr, text, caption, style);
       std::fflush(stdout);
       _exit(result);
@@ -195,6 +202,26 @@ TEST_F(DialogsTest, AsksOnTheControllingTerminal) {
     EXPECT_EQ(shown.err, c.err);
     EXPECT_EQ(shown.out, box + c.record);
   }
+}
+
+// The setup's watcher hears of every box, once it is answered: whether it
+// asked, and what it returns.
+TEST_F(DialogsTest, TheWatcherIsToldOfEachBox) {
+  struct Heard : platform::BoxWatcher {
+    void Shown(bool asked, int result) override { told.push_back({asked, result}); }
+    std::vector<std::pair<bool, int>> told;
+  } heard;
+  testing_support::ScopedSetupChange watching([&](platform::Setup* setup) {
+    setup->answerYes = true;  // nothing is read
+    setup->boxes = &heard;
+  });
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(MessageBoxA(nullptr, "Go?", "T", MB_YESNO), IDYES);
+  EXPECT_EQ(MessageBoxA(nullptr, "Done", "T", MB_OK), IDOK);
+  EXPECT_EQ(MessageBoxA(nullptr, "Go?", "T", MB_OKCANCEL | MB_ICONQUESTION), IDOK);
+  testing::internal::GetCapturedStdout();
+  const std::vector<std::pair<bool, int>> expected = {{true, IDYES}, {false, IDOK}, {true, IDOK}};
+  EXPECT_EQ(heard.told, expected);
 }
 
 }  // namespace

@@ -12,10 +12,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
-#include "linux_program/environment_host.h"
-#include "platform/diagnostics.h"
-#include "platform/host.h"
+#include "platform/host_error.h"
+#include "platform/setup.h"
+#include "tests/support/layer_setup.h"
 #include "tests/support/layer_test.h"
 
 namespace platform_test {
@@ -62,17 +63,10 @@ TEST_F(FilesTest, ClosingReleasesTheSharingClaim) {
   EXPECT_EQ(CloseHandle(again), TRUE);
 }
 
-// The test programs' host, but holding every change back, as the Linux
-// program's host does while Wine runs in its prefix.
-class HoldingBack : public platform::Host {
+// A write gate holding every change back, as the Linux program's does
+// while Wine runs in its prefix.
+class HoldingBack : public platform::WriteGate {
  public:
-  bool DriveRoot(char letter, std::string* host) override {
-    return linux_program::EnvironmentHost().DriveRoot(letter, host);
-  }
-  const platform::internal::RegistryKeys& Registry(
-      platform::internal::RegistryKeys* fresh) override {
-    return linux_program::EnvironmentHost().Registry(fresh);
-  }
   bool MayWrite() override {
     ++asked;
     return false;
@@ -95,7 +89,8 @@ TEST_F(FilesTest, AHostHoldingChangesBackRefusesEveryOpenThatMayWrite) {
   };
   WriteHostFile(dir_.HostPath("old.dat"), "old");
   HoldingBack host;
-  platform::SetHost(&host);
+  testing_support::ScopedSetupChange holding(
+      [&](platform::Setup* setup) { setup->writes = &host; });
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " access " + std::to_string(c.access) + " disposition " +
                  std::to_string(c.disposition));
@@ -104,15 +99,35 @@ TEST_F(FilesTest, AHostHoldingChangesBackRefusesEveryOpenThatMayWrite) {
     EXPECT_EQ(host.asked, asked + (c.writes ? 1 : 0));
     EXPECT_EQ(h == INVALID_HANDLE_VALUE, c.writes);
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    platform::FileFailure failure;
     if (c.writes) {
-      ASSERT_TRUE(platform::LastFileFailure(&failure));
-      EXPECT_EQ(failure.error, EBUSY) << "refused as a sharing violation";
+      EXPECT_EQ(platform::LastHostError().error, EBUSY) << "refused as a sharing violation";
     }
   }
-  platform::SetHost(&linux_program::EnvironmentHost());
   EXPECT_EQ(ReadHostFile(dir_.HostPath("old.dat")), "old");
   EXPECT_EQ(access(dir_.HostPath("new.dat").c_str(), F_OK), -1) << "nothing made";
+}
+
+// Each thread takes its own last failure, the path and where it leads
+// with the host's reason; a failure elsewhere does not stand for it.
+TEST_F(FilesTest, TheLastHostErrorIsEachThreadsOwn) {
+  platform::ClearHostError();
+  EXPECT_EQ(platform::LastHostError().error, 0);
+  EXPECT_EQ(Open("missing\\a.dat", R, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  std::thread other([this] {
+    EXPECT_EQ(platform::LastHostError().error, 0) << "another thread's failure";
+    EXPECT_EQ(CreateFileA("Q:\\b.dat", R, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    const platform::HostError mine = platform::LastHostError();
+    EXPECT_EQ(mine.path, "Q:\\b.dat");
+    EXPECT_EQ(mine.host, "") << "leads to no drive";
+  });
+  other.join();
+  const platform::HostError error = platform::LastHostError();
+  EXPECT_EQ(error.error, ENOENT);
+  EXPECT_EQ(error.path, dir_.PathOf("missing\\a.dat"));
+  EXPECT_EQ(error.host, dir_.HostPath("missing").string() + "/a.dat");
+  platform::ClearHostError();
+  EXPECT_EQ(platform::LastHostError().error, 0);
 }
 
 TEST_F(FilesTest, ReadWriteAndSeek) {

@@ -6,15 +6,17 @@
 
 #include "internal.h"
 #include "tests/support/layer_test.h"
+#include "tests/support/test_setup.h"
 
 namespace platform_test {
 namespace {
 
+using testing_support::ScopedDrive;
+
 class PathsTest : public LayerTest {};
 
 TEST_F(PathsTest, ConvertsSeparatorsDrivesAndCodePage932) {
-  ScopedEnv driveC("PLOVIK_DRIVE_C", "/srv/game/");
-  ScopedEnv driveD("PLOVIK_DRIVE_D", nullptr);
+  ScopedDrive driveC('C', "/srv/game/");
   struct Case {
     const char* win;
     const char* host;  // null: refused
@@ -50,10 +52,8 @@ TEST_F(PathsTest, ConvertsSeparatorsDrivesAndCodePage932) {
 
 // Only a mapped drive leads to a host directory, and never above its root.
 TEST_F(PathsTest, NothingOutsideTheMappedDrives) {
-  ScopedEnv driveC("PLOVIK_DRIVE_C", "/srv/game/");
-  ScopedEnv driveD("PLOVIK_DRIVE_D", nullptr);
-  ScopedEnv driveQ("PLOVIK_DRIVE_Q", nullptr);
-  ScopedEnv prefix("WINEPREFIX", nullptr);
+  ScopedDrive driveC('C', "/srv/game/");
+  ScopedDrive noRoot('Z', std::nullopt);  // the host's root lies on no drive
   struct Case {
     const char* win;
     const char* host;  // null: not found
@@ -130,9 +130,8 @@ TEST_F(PathsTest, RelativePathsStartAtTheCurrentDirectoryOnItsDrive) {
   ScratchDir dir{'T'};  // drive T:
   ASSERT_EQ(mkdir(dir.HostPath("Game").c_str(), 0777), 0);
   ASSERT_EQ(mkdir(dir.HostPath("Game/DLL").c_str(), 0777), 0);
-  ScopedEnv driveC("PLOVIK_DRIVE_C", "/srv/game");
-  ScopedEnv driveD("PLOVIK_DRIVE_D", nullptr);
-  ScopedEnv prefix("WINEPREFIX", nullptr);
+  ScopedDrive driveC('C', "/srv/game");
+  ScopedDrive noRoot('Z', std::nullopt);
   char saved[4096];
   ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
   ASSERT_EQ(chdir(dir.HostPath("Game/DLL").c_str()), 0);
@@ -155,7 +154,7 @@ TEST_F(PathsTest, RelativePathsStartAtTheCurrentDirectoryOnItsDrive) {
     EXPECT_EQ(host, c.host);
   }
   {
-    ScopedEnv nested("PLOVIK_DRIVE_D", dir.HostPath("Game").c_str());
+    ScopedDrive nested('D', dir.HostPath("Game").string());
     std::string host;
     EXPECT_TRUE(platform::internal::ToHostPath("..\\..\\..\\x.txt", &host));
     EXPECT_EQ(host, dir.HostPath("Game").string() + "/x.txt") << "the deepest drive holds it";

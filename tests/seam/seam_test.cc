@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/support/scratch_dir.h"
+#include "tests/support/test_setup.h"
 #include "tests/toolkit/test_resources.h"
 
 namespace {
@@ -30,16 +31,12 @@ class SeamTest : public testing::Test {
  protected:
   void SetUp() override {
     // HKEY_CURRENT_USER\Software, for our layer (Windows has it anyway).
-    const std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n";
-    dir.WriteFile("user.reg", Bytes(text.begin(), text.end()));
-    registry = "PLOVIK_REGISTRY=" + dir.HostPath("user.reg").string();
-    putenv(registry.data());
+    testing_support::UseRegistryExport("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n");
   }
-  void TearDown() override { putenv(const_cast<char*>("PLOVIK_REGISTRY=")); }
+  void TearDown() override { testing_support::UseRegistryExport(""); }
 
   seam::Scope scope;
   ScratchDir dir;
-  std::string registry;
 };
 
 TEST_F(SeamTest, FiresOnTheArmedCallsOnly) {

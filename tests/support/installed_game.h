@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/scoped_env.h"
 #include "tests/support/scratch_dir.h"
 
 namespace testing_support {
@@ -17,10 +16,12 @@ namespace testing_support {
 class InstalledGame {
  public:
   // The platform's part (installed_game_posix.cc, installed_game_windows.cc):
-  // our layer sees the directory as drive C: and reads the registry from a
-  // regedit file in it; under Windows the directory keeps its own path and
-  // the key goes into the real registry.
+  // our layer sees the directory as drive C: and takes the registry from a
+  // regedit file in it, read into the test setup at each change; under
+  // Windows the directory keeps its own path and the key goes into the real
+  // registry.
   InstalledGame();
+  ~InstalledGame();
   InstalledGame(const InstalledGame&) = delete;
   InstalledGame& operator=(const InstalledGame&) = delete;
 
@@ -39,8 +40,6 @@ class InstalledGame {
 
  private:
   void MakeDirectories() const;
-
-  std::optional<ScopedEnv> registry_;
 };
 
 }  // namespace testing_support

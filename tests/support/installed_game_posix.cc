@@ -1,28 +1,40 @@
-// Our layer: drive C: is the scratch directory (PLOVIK_DRIVE_C) and the
-// current user's registry a regedit file in it (PLOVIK_REGISTRY).
+// Our layer: drive C: is the scratch directory and the current user's
+// registry a regedit file in it, read into the test setup at each change.
 #include <fstream>
 
+#include "tests/support/host_files.h"
 #include "tests/support/installed_game.h"
 #include "tests/support/release_facts.h"
+#include "tests/support/test_setup.h"
 
 namespace testing_support {
 namespace {
 std::string ValueName(const std::string& name) { return name.empty() ? "@" : "\"" + name + "\""; }
+
+void Install(const ScratchDir& dir) { UseRegistryExport(ReadHostFile(dir.HostPath("user.reg"))); }
 }  // namespace
 
 InstalledGame::InstalledGame() : dir('C') {
-  registry_.emplace("PLOVIK_REGISTRY", dir.HostPath("user.reg").c_str());
+  UseRegistryExport("");
   MakeDirectories();
 }
+
+InstalledGame::~InstalledGame() { UseRegistryExport(""); }
 
 void InstalledGame::WriteKeyLines(const std::vector<std::string>& lines, bool keyExists) const {
   std::ofstream out(dir.HostPath("user.reg"), std::ios::binary | std::ios::trunc);
   const std::string& key = release_facts::KeyPath();
   const std::string publisher = key.substr(0, key.rfind('\\'));
   out << "REGEDIT4\n\n[HKEY_CURRENT_USER\\" << publisher << "]\n\n";
-  if (!keyExists) return;
+  if (!keyExists) {
+    out.close();
+    Install(dir);
+    return;
+  }
   out << "[HKEY_CURRENT_USER\\" << key << "]\n";
   for (const std::string& line : lines) out << line << "\n";
+  out.close();
+  Install(dir);
 }
 
 void InstalledGame::WriteKey(const std::vector<std::pair<std::string, std::string>>& values) const {
@@ -44,6 +56,8 @@ void InstalledGame::AddBinaryValue(const std::string& name, const std::string& b
     out << (i == 0 ? "" : ",") << digits[byte >> 4] << digits[byte & 15];
   }
   out << "\n";
+  out.close();
+  Install(dir);
 }
 
 void InstalledGame::RemoveKey() const { WriteKeyLines({}, false); }

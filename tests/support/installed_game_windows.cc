@@ -13,6 +13,8 @@ std::string KeyPath() { return ToCp932(release_facts::KeyPath()); }
 
 InstalledGame::InstalledGame() { MakeDirectories(); }
 
+InstalledGame::~InstalledGame() = default;
+
 void InstalledGame::WriteKey(const std::vector<std::pair<std::string, std::string>>& values) const {
   RemoveKey();
   HKEY key = nullptr;

@@ -17,6 +17,7 @@ struct Facts {
   std::string key;
   std::map<std::string, Box> boxes;
   std::vector<Payload> payloads;
+  std::map<std::string, int> exitCodes;
 };
 
 Facts Load() {
@@ -27,6 +28,9 @@ Facts Load() {
   for (const auto& [name, box] : json.at("boxes").items()) {
     const std::string style = box.at("style");
     facts.boxes[name] = {box.at("text"), static_cast<unsigned>(std::stoul(style, nullptr, 16))};
+  }
+  for (const auto& [outcome, code] : json.at("linux_exit_codes").items()) {
+    facts.exitCodes[outcome] = code;
   }
   for (const auto& row : json.at("payloads")) {
     Payload payload{row.at("type"),
@@ -62,5 +66,6 @@ const std::string& Caption() { return All().caption; }
 const std::string& KeyPath() { return All().key; }
 const Box& BoxNamed(const std::string& name) { return All().boxes.at(name); }
 const std::vector<Payload>& Payloads() { return All().payloads; }
+int LinuxExitCode(const std::string& outcome) { return All().exitCodes.at(outcome); }
 
 }  // namespace release_facts

@@ -28,5 +28,8 @@ const std::string& KeyPath();  // UTF-8, under HKEY_CURRENT_USER
 const Box& BoxNamed(const std::string& name);
 // In the order of writing.
 const std::vector<Payload>& Payloads();
+// The Linux program's exit code for an outcome: "done", "answered_no",
+// "not_started", ... (the exe's is always 0).
+int LinuxExitCode(const std::string& outcome);
 
 }  // namespace release_facts

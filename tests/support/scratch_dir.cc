@@ -27,7 +27,7 @@ ScratchDir::ScratchDir(char drive) : drive_(drive) {
             ("plovik-" + name + "-" + std::to_string(counter++) + "-" + std::to_string(random()));
   } while (!fs::create_directory(root_));
   if (drive_ != 'Z') {
-    mapping_.emplace((std::string("PLOVIK_DRIVE_") + drive_).c_str(), root_.string().c_str());
+    mapping_.emplace(drive_, root_.string());
   }
 }
 
@@ -44,7 +44,7 @@ std::string ScratchDir::PathOf(const std::string& name) const {
   if (drive_ != 'Z') return std::string(1, drive_) + ":\\" + name;
   std::string path = root_.string();
   // A host path ("/tmp/...") is reached through drive Z:, which the tests
-  // map to the host's root (PLOVIK_DRIVE_Z=/), as Wine does; a rooted path
+  // map to the host's root, as Wine does; a rooted path
   // without a drive would lie on drive C:.
   if (!path.empty() && path[0] == '/') path = "Z:" + path;
   for (char& c : path) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/scoped_env.h"
+#include "tests/support/test_setup.h"
 
 namespace testing_support {
 
@@ -17,10 +17,9 @@ using Bytes = std::vector<uint8_t>;
 class ScratchDir {
  public:
   // On drive Z: (the default) the directory keeps its host path, since Z:
-  // maps the host's root, as Wine maps it (natively PLOVIK_DRIVE_Z=/ from
-  // the test's environment). On any other drive the directory is that
-  // drive's root, through our layer's PLOVIK_DRIVE_<letter> for as long as
-  // it lives.
+  // maps the host's root, as Wine maps it (natively the test setup's, see
+  // test_setup.h). On any other drive the directory is that drive's root,
+  // in the test setup for as long as it lives.
   explicit ScratchDir(char drive = 'Z');
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
@@ -37,7 +36,7 @@ class ScratchDir {
  private:
   std::filesystem::path root_;
   char drive_;
-  std::optional<ScopedEnv> mapping_;
+  std::optional<ScopedDrive> mapping_;
 };
 
 Bytes Sequence(size_t count, uint8_t first = 1);

@@ -75,8 +75,8 @@ RunResult DriverTest::Run(const std::string& answers) {
   EXPECT_NE(nullptr, std::freopen(answerFile.string().c_str(), "r", stdin));
   testing::internal::CaptureStdout();
   RunResult result;
-  UpdateStatus status = UpdateStatus::Done;
-  if (RunUpdate(&status)) result.outcome = StatusName(status);
+  UpdateReport report;
+  if (RunUpdate(&report) == RunOutcome::Reported) result.outcome = StatusName(report.status);
   std::fflush(stdout);
   result.boxes = ParseBoxes(testing::internal::GetCapturedStdout());
   fs::remove(answerFile);

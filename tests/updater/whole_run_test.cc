@@ -230,9 +230,9 @@ class WholeRunTest : public testing::Test {
   static std::optional<Status> Run() {
     g_boxes.clear();
     seam::Replace("MessageBoxA", &AnswerYes);
-    UpdateStatus status = UpdateStatus::Done;
-    if (!RunUpdate(&status)) return std::nullopt;
-    switch (status) {
+    UpdateReport report;
+    if (RunUpdate(&report) != RunOutcome::Reported) return std::nullopt;
+    switch (report.status) {
       case UpdateStatus::Done:
         return Status::Done;
       case UpdateStatus::PackageBroken:

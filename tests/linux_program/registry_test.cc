@@ -1,4 +1,5 @@
-// HKEY_CURRENT_USER from a regedit export file.
+// HKEY_CURRENT_USER from a regedit export file, as the Linux program reads
+// it and hands it to the layer, seen through the registry calls.
 #include <iconv.h>
 
 #include <cstring>
@@ -6,11 +7,17 @@
 #include <vector>
 
 #include "linux_program/configuration.h"
+#include "linux_program/layer_setup.h"
 #include "linux_program/registry_source.h"
+#include "tests/support/layer_setup.h"
 #include "tests/support/layer_test.h"
 
 namespace platform_test {
 namespace {
+
+using linux_program::Configuration;
+using linux_program::LayerKeys;
+using linux_program::LayerSetup;
 
 // ソフト and 値 in code page 932 (ソ ends in 0x5C, 値 is 0x92 0x6C).
 #define SOFT_CP932 "\x83\x5C\x83t\x83g"
@@ -50,7 +57,28 @@ const char kExport[] =
 
 class RegistryTest : public LayerTest {
  protected:
-  void UseFile(const std::string& bytes) { WriteHostFile(dir_.HostPath("user.reg"), bytes); }
+  void TearDown() override {
+    testing_support::UseRegistryKeys({});
+    LayerTest::TearDown();
+  }
+  // Writes the file and hands the layer what the program reads of it.
+  void UseFile(const std::string& bytes) {
+    WriteHostFile(dir_.HostPath("user.reg"), bytes);
+    Reload();
+  }
+  void Reload() {
+    linux_program::RegistryKeys keys;
+    std::string problem;
+    linux_program::LoadRegistry(&keys, &problem);
+    testing_support::UseRegistryKeys(LayerKeys(keys));
+  }
+  // The program's start-up check; the layer then stands on what it read.
+  bool Check(const linux_program::NeededValue* needed, int count, std::string* problem) {
+    Configuration config;
+    const bool usable = linux_program::CheckHostSetup(needed, count, &config, problem);
+    testing_support::UseRegistryKeys(LayerKeys(config.registry));
+    return usable;
+  }
 
   ScratchDir dir_{'T'};
   ScopedEnv registry_{"PLOVIK_REGISTRY", dir_.HostPath("user.reg").c_str()};
@@ -169,10 +197,12 @@ TEST_F(RegistryTest, SmallBufferGetsMoreDataAndStaysUntouched) {
 TEST_F(RegistryTest, MissingFileOrVariableMeansNoKeys) {
   {
     ScopedEnv unset("PLOVIK_REGISTRY", nullptr);
+    Reload();
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Game", 0, KEY_READ, &key),
               ERROR_FILE_NOT_FOUND);
   }
+  Reload();
   HKEY key = nullptr;
   EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Game", 0, KEY_READ, &key),
             ERROR_FILE_NOT_FOUND);
@@ -182,34 +212,41 @@ TEST_F(RegistryTest, MissingFileOrVariableMeansNoKeys) {
       << "not an export file";
 }
 
-// Without the start-up check (the layer's own tests), every open reads the
-// file again.
-TEST_F(RegistryTest, FileIsReadAgainAtEveryOpen) {
+// The layer keeps the keys it was handed: a file changed or gone after the
+// handover changes nothing, and a key opened before a new handover keeps
+// the values it was opened with.
+TEST_F(RegistryTest, TheLayerKeepsWhatItWasHanded) {
   UseFile(kExport);
   HKEY before = nullptr, after = nullptr;
   ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Game", 0, KEY_READ, &before),
             ERROR_SUCCESS);
-  UseFile("REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Plovik\\Game]\r\n\"Dll\"=\"v2.dll\"\r\n");
-  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Game", 0, KEY_READ, &after),
-            ERROR_SUCCESS);
+  WriteHostFile(
+      dir_.HostPath("user.reg"),
+      "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Plovik\\Game]\r\n\"Dll\"=\"v2.dll\"\r\n");
   char buffer[16];
   DWORD size = sizeof buffer;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Game", 0, KEY_READ, &after),
+            ERROR_SUCCESS);
   EXPECT_EQ(
       RegQueryValueExA(after, "Dll", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
       ERROR_SUCCESS);
-  EXPECT_STREQ(buffer, "v2.dll");
+  EXPECT_STREQ(buffer, "plovik.dll") << "the file changed after the handover";
+  EXPECT_EQ(RegCloseKey(after), ERROR_SUCCESS);
+  Reload();
   size = sizeof buffer;
   EXPECT_EQ(
       RegQueryValueExA(before, "Dll", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
       ERROR_SUCCESS);
   EXPECT_STREQ(buffer, "plovik.dll") << "an open key keeps its values";
   EXPECT_EQ(RegCloseKey(before), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Game", 0, KEY_READ, &after),
+            ERROR_SUCCESS);
+  size = sizeof buffer;
+  EXPECT_EQ(
+      RegQueryValueExA(after, "Dll", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
+      ERROR_SUCCESS);
+  EXPECT_STREQ(buffer, "v2.dll") << "handed over again";
   EXPECT_EQ(RegCloseKey(after), ERROR_SUCCESS);
-
-  remove(dir_.HostPath("user.reg").c_str());
-  HKEY gone = nullptr;
-  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Game", 0, KEY_READ, &gone),
-            ERROR_FILE_NOT_FOUND);
 }
 
 std::string Utf8ToUtf16Le(const std::string& in) {
@@ -304,7 +341,7 @@ TEST_F(RegistryTest, TextOutsideCodePage932IsRefusedOnlyWhereNeeded) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.needed.name);
     std::string problem;
-    EXPECT_EQ(linux_program::CheckHostSetup(&c.needed, 1, &problem), c.problem == nullptr);
+    EXPECT_EQ(Check(&c.needed, 1, &problem), c.problem == nullptr);
     EXPECT_EQ(problem, c.problem ? file + c.problem : "");
   }
 }
@@ -381,7 +418,7 @@ TEST_F(RegistryTest, BytesThatDoNotDecodeMatterOnlyInTheValuesRead) {
     SCOPED_TRACE(c.label);
     UseFile(c.bytes);
     std::string problem;
-    EXPECT_EQ(linux_program::CheckHostSetup(&needed, 1, &problem), c.problem == nullptr);
+    EXPECT_EQ(Check(&needed, 1, &problem), c.problem == nullptr);
     EXPECT_EQ(problem, c.problem ? file + c.problem : "");
     HKEY handle = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Game", 0, KEY_READ, &handle),
@@ -396,12 +433,20 @@ TEST_F(RegistryTest, BytesThatDoNotDecodeMatterOnlyInTheValuesRead) {
   }
 }
 
-TEST_F(RegistryTest, AfterTheStartUpCheckEveryOpenSeesWhatItRead) {
-  UseFile(kExport);
+// The setup is made once from what the start-up check read: a file
+// changed between the check and the handover is not read again.
+TEST_F(RegistryTest, TheLayerIsHandedWhatTheCheckRead) {
+  WriteHostFile(dir_.HostPath("user.reg"), kExport);
   ScopedEnv driveC("PLOVIK_DRIVE_C", dir_.HostPath().c_str());
+  Configuration config;
   std::string problem;
-  ASSERT_TRUE(linux_program::CheckHostSetup(nullptr, 0, &problem)) << problem;
-  UseFile("REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Plovik\\Game]\r\n\"Dll\"=\"v2.dll\"\r\n");
+  ASSERT_TRUE(linux_program::CheckHostSetup(nullptr, 0, &config, &problem)) << problem;
+  WriteHostFile(
+      dir_.HostPath("user.reg"),
+      "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Plovik\\Game]\r\n\"Dll\"=\"v2.dll\"\r\n");
+  ScratchDir elsewhere;
+  ScopedEnv movedC("PLOVIK_DRIVE_C", elsewhere.HostPath().c_str());
+  platform::InstallSetup(LayerSetup(config));
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Game", 0, KEY_READ, &key),
             ERROR_SUCCESS);
@@ -411,10 +456,17 @@ TEST_F(RegistryTest, AfterTheStartUpCheckEveryOpenSeesWhatItRead) {
             ERROR_SUCCESS);
   EXPECT_STREQ(buffer, "plovik.dll");
   EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
-  remove(dir_.HostPath("user.reg").c_str());
   EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Plovik\\Empty", 0, KEY_READ, &key),
             ERROR_SUCCESS);
   EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  // Drive C: is where it was when checked.
+  const HANDLE file =
+      CreateFileA("C:\\here.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CloseHandle(file), TRUE);
+  EXPECT_TRUE(HostExists(dir_.HostPath("here.txt")));
+  EXPECT_FALSE(HostExists(elsewhere.HostPath("here.txt")));
+  testing_support::InstallTestSetup();
 }
 
 // The program reads its own key alone: of the file only that key is kept,

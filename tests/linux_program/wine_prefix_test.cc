@@ -6,10 +6,22 @@
 #include <cstring>
 #include <string>
 
+#include "linux_program/configuration.h"
+#include "linux_program/layer_setup.h"
+#include "tests/support/layer_setup.h"
 #include "tests/support/layer_test.h"
 
 namespace platform_test {
 namespace {
+
+// The layer stands on what the program reads from its variables now,
+// whatever the checks say of it, until the test's own setup is back.
+void InstallFromEnvironment() {
+  linux_program::Configuration config;
+  std::string problem;
+  linux_program::CheckHostSetup(nullptr, 0, &config, &problem);
+  platform::InstallSetup(linux_program::LayerSetup(config));
+}
 
 // The file as Wine writes it (every UTF-16 unit above 127 as "\x..."), with
 // lines Wine cannot read mixed in. ゲームソ is 0x30b2 0x30fc 0x30e0 0x30bd.
@@ -84,12 +96,25 @@ LSTATUS OpenStatus(const char* path) {
 
 class WineRegistryFileTest : public LayerTest {
  protected:
+  void TearDown() override {
+    testing_support::InstallTestSetup();
+    LayerTest::TearDown();
+  }
+  // Writes the file and hands the layer what the program reads of it.
+  void UseFile(const std::string& bytes) {
+    WriteHostFile(dir_.HostPath("user.reg"), bytes);
+    linux_program::RegistryKeys keys;
+    std::string problem;
+    linux_program::LoadRegistry(&keys, &problem);
+    testing_support::UseRegistryKeys(linux_program::LayerKeys(keys));
+  }
+
   ScratchDir dir_{'T'};
   ScopedEnv registry_{"PLOVIK_REGISTRY", dir_.HostPath("user.reg").c_str()};
 };
 
 TEST_F(WineRegistryFileTest, ReadsWhatWineWritesAndSkipsWhatWineSkips) {
-  WriteHostFile(dir_.HostPath("user.reg"), kUserReg);
+  UseFile(kUserReg);
   const Query queries[] = {
       {"", ERROR_SUCCESS, REG_SZ, {"C:\\Game\\", 9}},
       // ゲームソ in code page 932; ソ's second byte is 0x5C.
@@ -127,8 +152,7 @@ TEST_F(WineRegistryFileTest, ReadsWhatWineWritesAndSkipsWhatWineSkips) {
 TEST_F(WineRegistryFileTest, OtherFirstLinesAreNoWineFile) {
   for (const char* header : {"WINE REGISTRY Version 1\n", " WINE REGISTRY Version 2\n", ""}) {
     SCOPED_TRACE(header);
-    WriteHostFile(dir_.HostPath("user.reg"),
-                  std::string(header) + "[Software\\\\Other]\n\"x\"=dword:1\n");
+    UseFile(std::string(header) + "[Software\\\\Other]\n\"x\"=dword:1\n");
     EXPECT_EQ(OpenStatus("Software\\Other"), ERROR_FILE_NOT_FOUND);
   }
 }
@@ -144,6 +168,11 @@ class WinePrefixTest : public LayerTest {
     ASSERT_EQ(symlink("../drive_c", dir_.HostPath("dosdevices/c:").c_str()), 0);
     ASSERT_EQ(symlink("../other", dir_.HostPath("dosdevices/e:").c_str()), 0);
     WriteHostFile(dir_.HostPath("user.reg"), kUserReg);
+    InstallFromEnvironment();
+  }
+  void TearDown() override {
+    testing_support::InstallTestSetup();
+    LayerTest::TearDown();
   }
 
   bool Create(const char* path) {
@@ -204,6 +233,7 @@ TEST_F(WinePrefixTest, OwnVariablesTurnThePrefixOff) {
   {
     // PLOVIK_DRIVE_C set: the prefix is not read, for the registry either.
     ScopedEnv driveC("PLOVIK_DRIVE_C", elsewhere.HostPath().c_str());
+    InstallFromEnvironment();
     EXPECT_EQ(OpenStatus(GAME_KEY), ERROR_FILE_NOT_FOUND);
     EXPECT_TRUE(Create("C:\\x.txt"));
     EXPECT_TRUE(HostExists(elsewhere.HostPath("x.txt")));
@@ -212,6 +242,7 @@ TEST_F(WinePrefixTest, OwnVariablesTurnThePrefixOff) {
   {
     // A drive variable names that drive over the prefix's link.
     ScopedEnv driveE("PLOVIK_DRIVE_E", elsewhere.HostPath().c_str());
+    InstallFromEnvironment();
     EXPECT_TRUE(Create("E:\\z.txt"));
     EXPECT_TRUE(HostExists(elsewhere.HostPath("z.txt")));
     EXPECT_FALSE(HostExists(dir_.HostPath("other/z.txt")));

@@ -1,0 +1,95 @@
+// What a run reports, carried from the step where it stopped: the stderr
+// line names that step's file or value, never an earlier one, and a run
+// that could not start has an exit code of its own.
+#include <string>
+
+#include "linux_program/failure_line.h"
+#include "linux_program/outcome.h"
+#include "tests/seam/seam.h"
+#include "tests/support/installed_game.h"
+#include "tests/support/layer_test.h"
+#include "tests/support/release_facts.h"
+#include "updater/update_driver.h"
+
+namespace platform_test {
+namespace {
+
+using release_facts::LinuxExitCode;
+using release_facts::Payloads;
+
+int AnswerYes(HWND, LPCSTR, LPCSTR, UINT style) { return (style & 0xF) == MB_YESNO ? IDYES : IDOK; }
+
+class ReportTest : public LayerTest {
+ protected:
+  RunOutcome Run(UpdateReport* report) {
+    seam::Replace("MessageBoxA", &AnswerYes);
+    return RunUpdate(report);
+  }
+
+  testing_support::InstalledGame game_;
+};
+
+// The first file is written, but its time cannot be set (the stamp's open
+// fails); the second row's directory ends in half a character, so its
+// path cannot be built. The line names the second file and its value.
+TEST_F(ReportTest, AFailedJoinAfterAFailedStampNamesTheJoinsFile) {
+  const std::string library = game_.Root() + "\\Game\\DLL\\\x83";  // a lone lead byte
+  game_.WriteKey({{"", game_.Root() + "\\Game"}});
+  game_.AddBinaryValue("DLL", library);
+  // Row 1: the creating open, the writing open, then the stamp's.
+  seam::Fail("CreateFileA", 3);
+  UpdateReport report;
+  ASSERT_EQ(Run(&report), RunOutcome::Reported);
+  ASSERT_EQ(seam::Hits("CreateFileA"), 1) << "the stamp's open failed";
+  EXPECT_EQ(report.status, UpdateStatus::WriteFailed);
+  EXPECT_EQ(report.step, UpdateStep::Join);
+  EXPECT_EQ(report.row, 1);
+  const std::string line = linux_program::FailureLine(report);
+  EXPECT_EQ(line.find(Payloads()[0].file), std::string::npos) << line;
+  EXPECT_EQ(line.rfind("cannot write " + Payloads()[1].joined + ": ", 0), 0u) << line;
+  EXPECT_NE(line.find("the value \"" + Payloads()[1].value + "\""), std::string::npos) << line;
+}
+
+// A file that cannot be created after an earlier failure elsewhere: the
+// line names the file and the reason of its own open.
+TEST_F(ReportTest, AFailedOpenNamesItsOwnFileAndReason) {
+  game_.WriteKey({{"", game_.Root() + "\\Game"}, {"DLL", game_.Root() + "\\Gone"}});
+  seam::Fail("CreateFileA", 3);  // the first file's stamp, as above
+  UpdateReport report;
+  ASSERT_EQ(Run(&report), RunOutcome::Reported);
+  EXPECT_EQ(report.step, UpdateStep::Open);
+  EXPECT_EQ(report.row, 1);
+  const std::string path = game_.Root() + "\\Gone" + Payloads()[1].joined;
+  EXPECT_EQ(linux_program::FailureLine(report),
+            "cannot write " + path + " (" + game_.dir.HostPath("Gone").string() + "/" +
+                Payloads()[1].file + "): No such file or directory");
+}
+
+// Every outcome against the release's exit codes: a run whose objects
+// could not be made asked nothing, which is not a No.
+TEST_F(ReportTest, EachOutcomeHasTheReleasesExitCode) {
+  struct Case {
+    RunOutcome outcome;
+    UpdateStatus status;
+    const char* code;
+  } cases[] = {
+      {RunOutcome::Reported, UpdateStatus::Done, "done"},
+      {RunOutcome::Reported, UpdateStatus::NotInstalled, "not_installed"},
+      {RunOutcome::Reported, UpdateStatus::WriteFailed, "write_failed"},
+      {RunOutcome::Reported, UpdateStatus::PackageBroken, "package_broken"},
+      {RunOutcome::AnsweredNo, UpdateStatus::Done, "answered_no"},
+      {RunOutcome::NotStarted, UpdateStatus::Done, "not_started"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(linux_program::ExitCodeFor(c.outcome, c.status), LinuxExitCode(c.code));
+  }
+  seam::Fail("new");
+  UpdateReport report;
+  EXPECT_EQ(Run(&report), RunOutcome::NotStarted);
+  EXPECT_EQ(seam::Calls("MessageBoxA"), 0) << "nothing asked";
+  EXPECT_NE(LinuxExitCode("not_started"), LinuxExitCode("answered_no"));
+}
+
+}  // namespace
+}  // namespace platform_test

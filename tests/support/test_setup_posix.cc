@@ -1,0 +1,70 @@
+#include <functional>
+
+#include "linux_program/layer_setup.h"
+#include "linux_program/regedit_export.h"
+#include "tests/support/layer_setup.h"
+#include "tests/support/test_setup.h"
+
+namespace testing_support {
+namespace {
+
+struct State {
+  std::optional<std::string> drives[26];
+  std::vector<platform::RegistryKey> registry;
+  std::function<void(platform::Setup*)> change;
+};
+
+State& TheState() {
+  static State state = [] {
+    State fresh;
+    fresh.drives['Z' - 'A'] = "/";
+    return fresh;
+  }();
+  return state;
+}
+
+}  // namespace
+
+void InstallTestSetup() {
+  const State& state = TheState();
+  platform::Setup setup;
+  for (int i = 0; i < 26; ++i) setup.drives[i] = state.drives[i];
+  setup.registry = state.registry;
+  if (state.change) state.change(&setup);
+  platform::InstallSetup(std::move(setup));
+}
+
+ScopedDrive::ScopedDrive(char letter, std::optional<std::string> root)
+    : letter_(letter), before_(TheState().drives[letter - 'A']) {
+  TheState().drives[letter_ - 'A'] = std::move(root);
+  InstallTestSetup();
+}
+
+ScopedDrive::~ScopedDrive() {
+  TheState().drives[letter_ - 'A'] = before_;
+  InstallTestSetup();
+}
+
+void UseRegistryKeys(std::vector<platform::RegistryKey> keys) {
+  TheState().registry = std::move(keys);
+  InstallTestSetup();
+}
+
+void UseRegistryExport(const std::string& text) {
+  linux_program::RegistryKeys keys;
+  std::string problem;
+  if (!text.empty()) linux_program::ParseRegeditExport(text, &keys, &problem);
+  UseRegistryKeys(linux_program::LayerKeys(keys));
+}
+
+ScopedSetupChange::ScopedSetupChange(const std::function<void(platform::Setup*)>& change) {
+  TheState().change = change;
+  InstallTestSetup();
+}
+
+ScopedSetupChange::~ScopedSetupChange() {
+  TheState().change = nullptr;
+  InstallTestSetup();
+}
+
+}  // namespace testing_support
