@@ -31,16 +31,16 @@
 #include <vector>
 
 #include "internal.h"
-#include "linux_program/environment_host.h"
 #include "linux_program/regedit_export.h"
 #include "linux_program/wine_registry_file.h"
+#include "platform/setup.h"
 #include "tests/fuzz/iconv_text.h"
 #include "tests/fuzz/path_rules.h"
 
 namespace {
 
-using platform::internal::RegistryKey;
-using platform::internal::RegistryKeys;
+using linux_program::RegistryKey;
+using linux_program::RegistryKeys;
 
 std::string g_base;     // the scratch directory, on no drive
 std::string g_root[3];  // the directories of drives C:, D: and E:
@@ -515,7 +515,7 @@ void Compare(const char* reader, const std::vector<OwnKey>& written, const Regis
   // file's: each written one is looked up, then compared byte for byte.
   for (size_t k = 0; k < written.size(); ++k) {
     const OwnKey& key = written[k];
-    const RegistryKey* gotKey = platform::internal::FindKey(read, Cp932(key.path));
+    const RegistryKey* gotKey = linux_program::FindKey(read, Cp932(key.path));
     if (gotKey == nullptr) {
       breach("key " + std::to_string(k) + " [" + Hex(Cp932(key.path)) + "] not read");
       continue;
@@ -531,7 +531,7 @@ void Compare(const char* reader, const std::vector<OwnKey>& written, const Regis
     for (size_t v = 0; v < key.values.size(); ++v) {
       const OwnValue& value = key.values[v];
       const std::string where = "key " + std::to_string(k) + " value " + std::to_string(v);
-      const auto* got = platform::internal::FindValue(*gotKey, Cp932(value.name));
+      const auto* got = linux_program::FindValue(*gotKey, Cp932(value.name));
       if (got == nullptr) {
         breach(where + " [" + Hex(Cp932(value.name)) + "] not read");
         continue;
@@ -556,7 +556,7 @@ void RoundTrip(Choices& in) {
   const std::vector<OwnKey> keys = MakeKeys(in);
   RegistryKeys read;
   const std::string userReg = WriteUserReg(keys, in);
-  if (!platform::internal::ParseWineRegistryFile(userReg, &read)) Fail("user.reg not read");
+  if (!linux_program::ParseWineRegistryFile(userReg, &read)) Fail("user.reg not read");
   Compare("user.reg", keys, read, userReg);
 
   const int version = in.Coin() ? 5 : 4;
@@ -565,7 +565,7 @@ void RoundTrip(Choices& in) {
   const Encoding encoding = version == 5 ? v5[in.Below(3)] : v4[in.Below(2)];
   const std::string exported = WriteExport(keys, version, encoding, in);
   std::string problem;
-  if (!platform::internal::ParseRegeditExport(exported, &read, &problem) || !problem.empty()) {
+  if (!linux_program::ParseRegeditExport(exported, &read, &problem) || !problem.empty()) {
     Fail("regedit " + std::to_string(version) + " export not read (" + problem + "):\n" + exported);
   }
   // Version 4 keeps hex(n) strings as written: the code page's bytes.
@@ -643,21 +643,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_root[0] = c;
   g_root[1] = d;
   g_root[2] = e;
-  setenv("PLOVIK_DRIVE_C", c.c_str(), 1);
-  setenv("PLOVIK_DRIVE_D", d.c_str(), 1);
-  setenv("PLOVIK_DRIVE_E", e.c_str(), 1);
-  unsetenv("WINEPREFIX");
-  unsetenv("PLOVIK_REGISTRY");
-  platform::SetHost(&linux_program::EnvironmentHost());
+  platform::Setup setup;
+  setup.drives['C' - 'A'] = c;
+  setup.drives['D' - 'A'] = d;
+  setup.drives['E' - 'A'] = e;
+  platform::InstallSetup(std::move(setup));
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   RegistryKeys keys;
-  if (platform::internal::ParseWineRegistryFile(bytes, &keys)) MapValues(keys);
+  if (linux_program::ParseWineRegistryFile(bytes, &keys)) MapValues(keys);
   std::string problem;
-  platform::internal::ParseRegeditExport(bytes, &keys, &problem);
+  linux_program::ParseRegeditExport(bytes, &keys, &problem);
   MapValues(keys);
   MapFromBothDirectories(bytes.substr(0, bytes.find('\0')));
 

@@ -31,7 +31,8 @@
 #include <string>
 #include <vector>
 
-#include "linux_program/environment_host.h"
+#include "linux_program/layer_setup.h"
+#include "linux_program/regedit_export.h"
 #include "platform/posix/internal.h"
 #include "tests/fuzz/iconv_text.h"
 #include "tests/fuzz/path_rules.h"
@@ -196,20 +197,33 @@ const Scratch& TheScratch() {
       fs::current_path(fs::temp_directory_path(), ignored);
       fs::remove_all(TheScratch().base, ignored);
     });
-    for (const char* variable : {"WINEPREFIX", "PLOVIK_DRIVE_D", "PLOVIK_DRIVE_Z"}) {
-      unsetenv(variable);
-    }
-    setenv("PLOVIK_DRIVE_C", s.drive.c_str(), 1);
-    setenv("PLOVIK_REGISTRY", s.registry.c_str(), 1);
     setenv("TZ", "Asia/Tokyo", 1);
-    platform::SetHost(&linux_program::EnvironmentHost());
     return s;
   }();
   return scratch;
 }
 
+void WriteKey(std::ofstream& out, const Value& game, const Value& library);
+
+// Writes the registry file and hands the layer drive C: and the keys the
+// Linux program reads from it.
 void WriteRegistry(const Value& game, const Value& library) {
-  std::ofstream out(TheScratch().registry, std::ios::binary | std::ios::trunc);
+  {
+    std::ofstream out(TheScratch().registry, std::ios::binary | std::ios::trunc);
+    WriteKey(out, game, library);
+  }
+  std::ifstream in(TheScratch().registry, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  linux_program::RegistryKeys keys;
+  std::string problem;
+  linux_program::ParseRegeditExport(text, &keys, &problem);
+  platform::Setup setup;
+  setup.drives['C' - 'A'] = TheScratch().drive.string();
+  setup.registry = linux_program::LayerKeys(keys);
+  platform::InstallSetup(std::move(setup));
+}
+
+void WriteKey(std::ofstream& out, const Value& game, const Value& library) {
   out << "REGEDIT4\n\n[HKEY_CURRENT_USER\\" << ToCp932(release_facts::KeyPath()) << "]\n";
   const char* names[] = {"@", "\"DLL\""};
   const Value* values[] = {&game, &library};
@@ -482,8 +496,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   seam::Replace("FindFirstFileA", &GuardedFindFirstFileA);
   seam::Replace("Sleep", &NoSleep);
   if (!fault.empty()) seam::Fail(fault.c_str(), nth, repeat);
-  UpdateStatus returned = UpdateStatus::Done;
-  const bool ran = RunUpdate(&returned);
+  UpdateReport report;
+  const bool ran = RunUpdate(&report) == RunOutcome::Reported;
+  const UpdateStatus returned = report.status;
   const bool faulted = !fault.empty() && seam::Hits(fault.c_str()) > 0;
   const int liveHandles = seam::LiveHandles();
   const int liveObjects = seam::LiveObjects();
