@@ -24,7 +24,7 @@ bool HasWordAt(const std::string& s, size_t at, const std::string& word) {
 }
 
 // The file's lines as UTF-8 text, one at a time, with what does not decode
-// replaced (see codepage.h): only a value the program reads must be whole.
+// replaced (see text.h): only a value the program reads must be whole.
 class DecodedLines {
  public:
   DecodedLines(const std::string& bytes, Progress* progress)

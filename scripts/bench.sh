@@ -25,7 +25,7 @@ mkdir -p "$out"
 x86_64-w64-mingw32-g++-posix -Os -mwindows -static -o "$out/one_box.exe" bench/one_box.cc
 
 /usr/bin/python3 -X utf8 bench/bench.py \
-  --program build/native-release/updater/plovik-update \
+  --program build/native-release/linux_program/plovik-update \
   --exe build/native-release/windows/updater/PlovikUpdate.exe \
   --design build/native-release/bench/design_update \
   --raw build/native-release/bench/raw_update \

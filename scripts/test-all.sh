@@ -63,8 +63,8 @@ if env -u DISPLAY PLOVIK_DEMO_KEEP=1 ./scripts/demo.sh | tee build/demo.log; the
   exe="$(sed -n "s/^The demo's exe stays in //p" build/demo.log)"
   # As a player is told to: Wine's server in that prefix ends first.
   if [ -n "${prefix}" ] && [ -n "${exe}" ] && WINEPREFIX="${prefix}" wineserver -w &&
-    echo y | TZ=Asia/Tokyo WINEPREFIX="${prefix}" build/native/updater/plovik-update "${exe}" &&
-    TZ=Asia/Tokyo WINEPREFIX="${prefix}" build/native/updater/plovik-update -y "${exe}"; then
+    echo y | TZ=Asia/Tokyo WINEPREFIX="${prefix}" build/native/linux_program/plovik-update "${exe}" &&
+    TZ=Asia/Tokyo WINEPREFIX="${prefix}" build/native/linux_program/plovik-update -y "${exe}"; then
     outcome[demo]="ok: the exe updated the demo install, then the Linux program did"
   else
     outcome[demo]="FAILED: the Linux program on the demo prefix"
