@@ -5,8 +5,10 @@
 
 #include "linux_program/failure_line.h"
 #include "linux_program/outcome.h"
+#include "platform/setup.h"
 #include "tests/seam/seam.h"
 #include "tests/support/installed_game.h"
+#include "tests/support/layer_setup.h"
 #include "tests/support/layer_test.h"
 #include "tests/support/release_facts.h"
 #include "updater/update_driver.h"
@@ -18,6 +20,19 @@ using release_facts::LinuxExitCode;
 using release_facts::Payloads;
 
 int AnswerYes(HWND, LPCSTR, LPCSTR, UINT style) { return (style & 0xF) == MB_YESNO ? IDYES : IDOK; }
+
+// Refuses the n-th write of the run, as the Linux program's gate refuses
+// one while Wine runs: the layer's own open fails, with its reason.
+class RefuseNthWrite : public platform::WriteGate {
+ public:
+  explicit RefuseNthWrite(int nth) : nth_(nth) {}
+  bool MayWrite() override { return ++asked_ != nth_; }
+  int asked() const { return asked_; }
+
+ private:
+  const int nth_;
+  int asked_ = 0;
+};
 
 class ReportTest : public LayerTest {
  protected:
@@ -37,10 +52,12 @@ TEST_F(ReportTest, AFailedJoinAfterAFailedStampNamesTheJoinsFile) {
   game_.WriteKey({{"", game_.Root() + "\\Game"}});
   game_.AddBinaryValue("DLL", library);
   // Row 1: the creating open, the writing open, then the stamp's.
-  seam::Fail("CreateFileA", 3);
+  RefuseNthWrite gate(3);
+  testing_support::ScopedSetupChange refusing(
+      [&](platform::Setup* setup) { setup->writes = &gate; });
   UpdateReport report;
   ASSERT_EQ(Run(&report), RunOutcome::Reported);
-  ASSERT_EQ(seam::Hits("CreateFileA"), 1) << "the stamp's open failed";
+  ASSERT_EQ(gate.asked(), 3) << "the stamp's open refused, and nothing asked after it";
   EXPECT_EQ(report.status, UpdateStatus::WriteFailed);
   EXPECT_EQ(report.step, UpdateStep::Join);
   EXPECT_EQ(report.row, 1);
@@ -54,7 +71,9 @@ TEST_F(ReportTest, AFailedJoinAfterAFailedStampNamesTheJoinsFile) {
 // line names the file and the reason of its own open.
 TEST_F(ReportTest, AFailedOpenNamesItsOwnFileAndReason) {
   game_.WriteKey({{"", game_.Root() + "\\Game"}, {"DLL", game_.Root() + "\\Gone"}});
-  seam::Fail("CreateFileA", 3);  // the first file's stamp, as above
+  RefuseNthWrite gate(3);  // the first file's stamp, as above
+  testing_support::ScopedSetupChange refusing(
+      [&](platform::Setup* setup) { setup->writes = &gate; });
   UpdateReport report;
   ASSERT_EQ(Run(&report), RunOutcome::Reported);
   EXPECT_EQ(report.step, UpdateStep::Open);
@@ -63,6 +82,20 @@ TEST_F(ReportTest, AFailedOpenNamesItsOwnFileAndReason) {
   EXPECT_EQ(linux_program::FailureLine(report),
             "cannot write " + path + " (" + game_.dir.HostPath("Gone").string() + "/" +
                 Payloads()[1].file + "): No such file or directory");
+}
+
+// A path too long to open fails before any platform call: its line has no
+// reason, least of all the stamp's of the file before.
+TEST_F(ReportTest, AnOpenRefusedBeforeAnyCallTakesNoEarlierReason) {
+  const std::string library = game_.Root() + "\\" + std::string(300, 'd');
+  game_.WriteKey({{"", game_.Root() + "\\Game"}, {"DLL", library}});
+  RefuseNthWrite gate(3);  // the first file's stamp
+  testing_support::ScopedSetupChange refusing(
+      [&](platform::Setup* setup) { setup->writes = &gate; });
+  UpdateReport report;
+  ASSERT_EQ(Run(&report), RunOutcome::Reported);
+  EXPECT_EQ(report.step, UpdateStep::Open);
+  EXPECT_EQ(linux_program::FailureLine(report), "cannot write " + library + Payloads()[1].joined);
 }
 
 // Every outcome against the release's exit codes: a run whose objects
