@@ -23,10 +23,11 @@ struct Installed {
 };
 
 // Made at first use: a program may install its setup from a static
-// initialiser of its own.
+// initialiser of its own. Readers copy what they need under the lock, and
+// call the program's gate and watcher outside it.
 struct Slot {
   std::mutex mutex;
-  std::shared_ptr<const Installed> installed = std::make_shared<Installed>();
+  std::unique_ptr<const Installed> installed{new Installed()};
 };
 
 Slot& TheSlot() {
@@ -34,10 +35,12 @@ Slot& TheSlot() {
   return slot;
 }
 
-std::shared_ptr<const Installed> Current() {
+// Runs read(installed) under the lock.
+template <typename Read>
+auto WithInstalled(Read read) {
   Slot& slot = TheSlot();
   std::lock_guard<std::mutex> lock(slot.mutex);
-  return slot.installed;
+  return read(*slot.installed);
 }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -64,41 +67,47 @@ bool EqualNoCase(const std::string& a, const std::string& b) { return FoldName(a
 bool FindDriveRoot(char letter, DriveRoot* root) {
   const char upper = static_cast<char>(letter & ~0x20);
   if (upper < 'A' || upper > 'Z') return false;
-  const std::shared_ptr<const Installed> installed = Current();
-  const std::optional<std::string>& drive = installed->setup.drives[upper - 'A'];
-  if (!drive) return false;
-  root->host = *drive;
-  return true;
+  return WithInstalled([&](const Installed& installed) {
+    const std::optional<std::string>& drive = installed.setup.drives[upper - 'A'];
+    if (drive) root->host = *drive;
+    return drive.has_value();
+  });
 }
 
 bool FindRegistryKey(const std::string& path, std::vector<RegistryValue>* values) {
   values->clear();
-  const std::shared_ptr<const Installed> installed = Current();
   const std::string folded = FoldName(path);
-  const auto found = installed->keys.find(folded);
-  if (found != installed->keys.end()) {
-    *values = found->second->values;
-    return true;
-  }
-  // HKEY_CURRENT_USER itself is always there.
-  return path.empty() || installed->parents.count(folded) != 0;
+  return WithInstalled([&](const Installed& installed) {
+    const auto found = installed.keys.find(folded);
+    if (found != installed.keys.end()) {
+      *values = found->second->values;
+      return true;
+    }
+    // HKEY_CURRENT_USER itself is always there.
+    return path.empty() || installed.parents.count(folded) != 0;
+  });
 }
 
 bool HostMayWrite() {
-  WriteGate* const gate = Current()->setup.writes;
+  WriteGate* const gate =
+      WithInstalled([](const Installed& installed) { return installed.setup.writes; });
   return gate == nullptr || gate->MayWrite();
 }
 
-bool AnswerQuestionsYes() { return Current()->setup.answerYes; }
+bool AnswerQuestionsYes() {
+  return WithInstalled([](const Installed& installed) { return installed.setup.answerYes; });
+}
 
 void TellBoxShown(bool asked, int result) {
-  if (BoxWatcher* boxes = Current()->setup.boxes) boxes->Shown(asked, result);
+  BoxWatcher* const boxes =
+      WithInstalled([](const Installed& installed) { return installed.setup.boxes; });
+  if (boxes != nullptr) boxes->Shown(asked, result);
 }
 
 }  // namespace internal
 
 void InstallSetup(Setup setup) {
-  auto installed = std::make_shared<internal::Installed>();
+  std::unique_ptr<internal::Installed> installed(new internal::Installed());
   for (std::optional<std::string>& drive : setup.drives) {
     if (drive) drive = internal::WithoutTrailingSlashes(*drive);
   }
@@ -112,8 +121,12 @@ void InstallSetup(Setup setup) {
     }
   }
   internal::Slot& slot = internal::TheSlot();
-  std::lock_guard<std::mutex> lock(slot.mutex);
-  slot.installed = std::move(installed);
+  std::unique_ptr<const internal::Installed> replaced;
+  {
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    replaced = std::move(slot.installed);
+    slot.installed = std::move(installed);
+  }
 }
 
 }  // namespace platform
