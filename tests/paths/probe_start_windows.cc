@@ -48,8 +48,9 @@ bool FoundEntry(const char* path, const WIN32_FIND_DATAA& found, std::string* wh
   const DWORD length = GetFullPathNameA(path, sizeof full, full, &last);
   if (length == 0 || length >= sizeof full || last == nullptr) return false;
   const std::string entry = std::string(full, static_cast<size_t>(last - full)) + found.cFileName;
-  HANDLE handle = CreateFileA(entry.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle =
+      CreateFileA(entry.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   const bool named = OpenedFile(handle, where);
   CloseHandle(handle);

@@ -324,20 +324,53 @@ def run_wine(wine, probe, input_path, cwd):
 
 # ---- the judgement --------------------------------------------------------
 
-# Where Wine differs from Windows, and the layer follows Windows: (name,
-# test of the path bytes). Each says why.
-KNOWN_DIFFERENCES = []
+PREFIX = [""]  # the prefix copy's directory, once made
 
 
-def known(path):
-    return next((name for name, test in KNOWN_DIFFERENCES if test(path)), None)
+def last_name(path):
+    return path.replace(b"/", b"\\").rsplit(b"\\", 1)[-1]
+
+
+# Where Wine differs from Windows and the layer follows Windows, or Wine
+# does what no Windows can: (what, test of (path, Wine's whole path, Wine's
+# landing, ours)) excusing a difference.
+KNOWN_DIFFERENCES = [
+    # Windows takes "\\?\" paths as they stand, and NTFS keeps a name
+    # ending in a dot or a space; Wine drops them from the last name.
+    ("a \\\\?\\ path's last name ends in a dot or a space",
+     lambda path, full, theirs, ours: path.startswith(b"\\\\?\\") and
+     last_name(path)[-1:] in (b".", b" ")),
+    # Wine takes a rooted path starting with '/' for a host path when it can
+    # (it is then on Z:); Windows roots it on the current drive.
+    ("a rooted path starting with '/' Wine took for a host path",
+     lambda path, full, theirs, ours: path[:1] == b"/" and path[1:2] not in (b"/", b"\\") and
+     (full or b"").upper().startswith(b"Z:")),
+    # Wine keeps its own prefix's directory out of every search.
+    ("the Wine prefix's own directory",
+     lambda path, full, theirs, ours: theirs[2] is None and ours[2] == PREFIX[0]),
+    # Wine lists a directory in the host's order, and matches its own short
+    # names too; NTFS lists in order of names. Whether a search finds an
+    # entry is compared, not which.
+    ("a search's first entry",
+     lambda path, full, theirs, ours: (b"*" in last_name(path) or b"?" in last_name(path)) and
+     theirs[:2] == ours[:2] and (theirs[2] is None) == (ours[2] is None)),
+]
+# From a current directory on no drive (which Windows cannot have), Wine
+# reaches the host's own directories through its "unix" device; the layer
+# keeps every path on a drive, and a relative one there leads nowhere.
+NO_DRIVE_DIFFERENCE = "a relative path from no drive: Wine reaches the host's directory"
+
+
+def known(path, full, theirs, ours):
+    return next((what for what, test in KNOWN_DIFFERENCES if test(path, full, theirs, ours)), None)
 
 
 def show(path):
     return repr(path.decode("cp932", errors="backslashreplace"))
 
 
-def compare(label, cases, wine_reports, native_reports, roots, categories, failures):
+def compare(label, cases, wine_reports, native_reports, roots, categories, failures,
+            no_drive=False):
     if len(wine_reports) != len(cases) or len(native_reports) != len(cases) or any(
             w[0] != p or n[0] != p for (_, p), w, n in zip(cases, wine_reports, native_reports)):
         failures.append(f"{label}: the reports of Wine ({len(wine_reports)}) or the layer "
@@ -352,7 +385,8 @@ def compare(label, cases, wine_reports, native_reports, roots, categories, failu
             categories[category][1] += 1
         if theirs == mine:
             continue
-        reason = known(path)
+        reason = known(path, wine_report[4], theirs, mine) or (
+            no_drive and all(where is None for where in mine) and NO_DRIVE_DIFFERENCE)
         if reason:
             excused[reason] += 1
             continue
@@ -388,6 +422,7 @@ def main():
 
     with scratch_dir("paths") as scratch:
         prefix = os.path.join(scratch, "prefix")
+        PREFIX[0] = os.path.realpath(prefix)
         shutil.copytree(wine.prefix, prefix, symlinks=True,
                         ignore=shutil.ignore_patterns(".plovik-ready"))
         drive_c = os.path.join(prefix, "drive_c")
@@ -457,7 +492,8 @@ def main():
             compare(f"from {win32}", run_cases, theirs[at:end], mine[at:end], roots, categories,
                     failures)
             at = end
-        compare("from no drive", relative, theirs_off, mine_off, roots_off, categories, failures)
+        compare("from no drive", relative, theirs_off, mine_off, roots_off, categories, failures,
+                no_drive=True)
 
     for category in sorted(categories):
         total, landed = categories[category]
