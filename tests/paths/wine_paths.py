@@ -158,6 +158,8 @@ def systematic(form_prefixes):
         cases.append((f"{form}", prefix + b"Game\\DLL\\Brisel2.dll"))
         cases.append((f"{form}", prefix + b"game/dll/"))
         cases.append((f"{form}", prefix))
+        cases.append((f"{form} steps", prefix + b"..\\Game\\PLOVIK.vqs"))
+        cases.append((f"{form} steps", prefix + b"Game\\..\\..\\Other\\PLOVIK.vqs"))
         for kind, items in CLASSES.items():
             for item in items:
                 for place in ("first", "middle", "last"):
