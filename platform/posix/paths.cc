@@ -21,8 +21,9 @@
 // in it and a trailing dot or space name nothing. The current directory is
 // the host's, on the drive whose directory holds it (the deepest such
 // directory; of drives sharing it, the first letter). A rooted path
-// ("\Games") lies on that drive; from a current directory on no drive,
-// rooted and relative paths lead nowhere. Names match in any letter case.
+// ("\Games") lies on that drive, or on C: when the current directory is
+// on none, as it does for a program Wine starts from another; a relative
+// path then leads nowhere. Names match in any letter case.
 #include <dirent.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -235,8 +236,8 @@ bool ToHostPath(const char* win32Path, std::string* host, bool pattern, bool* at
   // Only a path without its drive or its root depends on the current directory.
   CurrentDirectory current;
   const bool hasCurrent = (!hasDrive || !rooted) && FindCurrentDirectory(&current);
-  if (!hasDrive && !hasCurrent) return false;
-  const char drive = hasDrive ? Upper(path[0]) : current.drive;
+  if (!hasDrive && !rooted && !hasCurrent) return false;
+  const char drive = hasDrive ? Upper(path[0]) : hasCurrent ? current.drive : 'C';
   std::vector<std::string> parts;
   // Relative to the current directory: "rel" on its drive, "X:rel" when X:
   // is that drive (the layer keeps no other drive's directory).

@@ -71,7 +71,7 @@ struct Value {
   std::string bytes;
 };
 
-Value ReadValue(Input& in) {
+Value ReadTypedValue(Input& in) {
   const path_pieces::Value read = path_pieces::ReadValue(in);
   Value value;
   if (read.kind == 0) return value;
@@ -424,8 +424,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t faultCall = in.Byte();
   const int nth = 1 + in.Byte() % 64;
   const seam::Repeat repeat = (in.Byte() & 1) != 0 ? seam::Repeat::FromThenOn : seam::Repeat::Once;
-  const Value game = ReadValue(in);
-  const Value library = ReadValue(in);
+  const Value game = ReadTypedValue(in);
+  const Value library = ReadTypedValue(in);
   WriteRegistry(game, library);
 
   const std::vector<std::string> faults = FaultNames();

@@ -359,8 +359,12 @@ KNOWN_DIFFERENCES = [
 ]
 # From a current directory on no drive (which Windows cannot have), Wine
 # reaches the host's own directories through its "unix" device; the layer
-# keeps every path on a drive, and a relative one there leads nowhere.
-NO_DRIVE_DIFFERENCE = "a relative path from no drive: Wine reaches the host's directory"
+# keeps every path on a drive, and a relative one there leads nowhere. A
+# rooted one leads nowhere for a program Wine starts there, as the probe,
+# but to drive C: for one a program starts, as the updater under the box
+# helper (differential.rooted_values_outside_every_drive): the layer
+# follows the updater.
+NO_DRIVE_DIFFERENCE = "from no drive, where Wine reaches the host's own directories"
 
 
 def known(path, full, theirs, ours):
@@ -388,7 +392,8 @@ def compare(label, cases, wine_reports, native_reports, roots, categories, failu
         if theirs == mine:
             continue
         reason = known(path, wine_report[4], theirs, mine) or (
-            no_drive and all(where is None for where in mine) and NO_DRIVE_DIFFERENCE)
+            no_drive and all(where is None or where.startswith("?") for where in theirs) and
+            NO_DRIVE_DIFFERENCE)
         if reason:
             excused[reason] += 1
             continue

@@ -61,10 +61,8 @@ TEST_F(PathsTest, NothingOutsideTheMappedDrives) {
   const Case cases[] = {
       {"D:\\x\\y", nullptr},  // a drive without a mapping
       {"q:\\", nullptr},
-      // Rooted: on the current directory's drive; the build's lies on none,
-      // and then, as under Wine, nowhere.
-      {"\\root.txt", nullptr},
-      {"/Games/a.dat", nullptr},
+      {"\\root.txt", "/srv/game/root.txt"},  // rooted: the current drive, C:
+      {"/Games/a.dat", "/srv/game/Games/a.dat"},
       {"\\\\server\\share\\a.dat", nullptr},  // UNC
       {"//server/share/a.dat", nullptr},
       // Device paths lead where their drive does, as under Wine: "\\.\" is
@@ -173,11 +171,10 @@ TEST_F(PathsTest, RelativePathsStartAtTheCurrentDirectoryOnItsDrive) {
     EXPECT_TRUE(platform::internal::ToHostPath("..\\..\\..\\x.txt", &host));
     EXPECT_EQ(host, dir.HostPath("Game").string() + "/x.txt") << "the deepest drive holds it";
   }
-  ASSERT_EQ(chdir("/"), 0);  // on no drive: only a path with its drive leads anywhere
+  ASSERT_EQ(chdir("/"), 0);  // on no drive
   std::string host;
   EXPECT_FALSE(platform::internal::ToHostPath("x.txt", &host));
-  EXPECT_FALSE(platform::internal::ToHostPath("\\x.txt", &host));
-  EXPECT_TRUE(platform::internal::ToHostPath("C:x.txt", &host));
+  EXPECT_TRUE(platform::internal::ToHostPath("\\x.txt", &host));
   EXPECT_EQ(host, "/srv/game/x.txt");
   ASSERT_EQ(chdir(dir.HostPath("Game").c_str()), 0);
   EXPECT_TRUE(platform::internal::ToHostPath("t:", &host));  // the current directory's path
