@@ -90,11 +90,19 @@ bool EqualNoCase(const std::string& a, const std::string& b);
 // host's errno.
 void NoteHostError(const std::string& path, const std::string& host, int error);
 
+// Code page 932 to UTF-8 as the ANSI file functions take a path: a lead
+// byte and whatever byte follows it are one character, U+30FB when the
+// code page assigns the pair none; a lead byte at the end is dropped; 80,
+// A0 and FD-FF are U+0080, U+F8F0 and U+F8F1-U+F8F3. Nothing is refused.
+std::string Cp932ToUtf8AsAnsiCalls(const std::string& in);
+
 // Win32 path (code page 932, '\' or '/' separators, optional "X:" drive) to
 // the host path, always under a mapped drive's directory (paths.cc). False
 // when the bytes do not decode or the path leads to no drive. With
-// `pattern`, the last name may hold the wildcards '*' and '?'.
-bool ToHostPath(const char* win32Path, std::string* host, bool pattern = false);
+// `pattern`, the last name may hold the wildcards '*' and '?'. `atRoot`
+// tells whether the last name lies in its drive's root.
+bool ToHostPath(const char* win32Path, std::string* host, bool pattern = false,
+                bool* atRoot = nullptr);
 
 // FILETIME ticks (100 ns since 1601-01-01 UTC) <-> host time.
 constexpr int64_t kTicksPerSecond = 10000000;

@@ -35,7 +35,7 @@
 #include "linux_program/regedit_export.h"
 #include "platform/posix/internal.h"
 #include "tests/fuzz/iconv_text.h"
-#include "tests/fuzz/path_rules.h"
+#include "tests/fuzz/path_pieces.h"
 #include "tests/seam/seam.h"
 #include "tests/support/release_facts.h"
 #include "tests/updater/expected.h"
@@ -59,50 +59,12 @@ std::string ToCp932(const std::string& utf8) {
 
 // ---- the input ------------------------------------------------------------
 
-class Input {
- public:
-  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
+using path_pieces::Input;
 
 // Host names under drive C: (UTF-8); "プロビック" is ASCII-free on purpose.
 const char* const kDirectories[] = {"Game", "Game/DLL", "Other", "Games", "Games/プロビック"};
 // Where a target may stand, for the tree's candidate files.
 const char* const kTargetDirectories[] = {"Game", "Game/DLL", "Other", "Games/プロビック"};
-
-// Token bytes below 0x20 stand for pieces of paths (kPieces, by number);
-// every other byte is itself. 0x1F makes the next byte literal; 0x0F is a
-// run of 8 * next 'x', enough to reach past the value buffer.
-std::string Expand(const std::string& tokens) {
-  static const std::string plovik = ToCp932("プロビック");
-  // clang-format off
-  static const std::string kPieces[] = {
-      "C:", "\\", "..", "Game", "DLL", "Other", "Games", plovik,     // 0-7
-      "\\\\server\\share", "/", "c:", "D:", ".", "GAME", "dll", "",  // 8-15 (15: the run)
-      "PLOVIK.vqs", std::string(1, '\0'), "Z:",                      // 16-18
-      "\x83", "\x5C", "\xE9", "\x81\x5C",                            // 19-22: lead, trail bytes
-      "C:\\Game\\", "C:\\Game\\DLL", "\\\\?\\C:\\Game", "Other\\",   // 23-26
-      "\\Games\\" + plovik, "C:\\Games\\" + plovik};                 // 27-28
-  // clang-format on
-  std::string out;
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    const uint8_t t = static_cast<uint8_t>(tokens[i]);
-    if (t == 0x1F || t == 0x0F) {
-      const uint8_t next = i + 1 < tokens.size() ? static_cast<uint8_t>(tokens[++i]) : 0;
-      out += t == 0x1F ? std::string(1, static_cast<char>(next)) : std::string(8u * next, 'x');
-    } else if (t < sizeof kPieces / sizeof kPieces[0]) {
-      out += kPieces[t];
-    } else {
-      out += static_cast<char>(t);
-    }
-  }
-  return out;
-}
 
 struct Value {
   bool present = false;
@@ -110,17 +72,14 @@ struct Value {
   std::string bytes;
 };
 
-Value ReadValue(Input& in) {
+Value ReadTypedValue(Input& in) {
+  const path_pieces::Value read = path_pieces::ReadValue(in);
   Value value;
-  const uint8_t kind = in.Byte();
-  const uint8_t length = in.Byte();
-  std::string tokens;
-  for (int i = 0; i < length; ++i) tokens += static_cast<char>(in.Byte());
-  if (kind == 0) return value;
+  if (read.kind == 0) return value;
   const DWORD types[] = {REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD};
   value.present = true;
-  value.type = types[(kind - 1) % 4];
-  value.bytes = Expand(tokens);
+  value.type = types[(read.kind - 1) % 4];
+  value.bytes = read.bytes;
   return value;
 }
 
@@ -339,16 +298,15 @@ bool Join(const std::string& directory, const std::string& name, std::string* pa
   return true;
 }
 
-// Where a Win32 path lands by the rules stated in path_rules.h: only drive
-// C: is mapped, to the scratch drive, which is also the current directory.
-// The result is relative to the drive's directory.
+// Where a Win32 path lands, relative to drive C: (the scratch drive, also
+// the current directory): the layer's own mapping, which Wine judges on
+// paths of the same pieces and on these seeds' values (tests/paths). False
+// where it leads nowhere in the tree.
 bool OracleHostPath(const std::string& win32, fs::path* host) {
-  path_rules::Drives drives;
   const std::string root = TheScratch().drive.string();
-  drives.roots['C' - 'A'] = root;
-  drives.current = 'C' - 'A';
   std::string full;
-  if (!path_rules::HostPath(win32, drives, &full)) return false;
+  if (!platform::internal::ToHostPath(win32.c_str(), &full)) return false;
+  if (full.compare(0, root.size() + 1, root + "/") != 0) return false;
   while (full.size() > root.size() && full.back() == '/') full.pop_back();
   *host = full.size() > root.size() ? fs::path(full.substr(root.size() + 1)) : fs::path();
   return true;
@@ -480,8 +438,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t faultCall = in.Byte();
   const int nth = 1 + in.Byte() % 64;
   const seam::Repeat repeat = (in.Byte() & 1) != 0 ? seam::Repeat::FromThenOn : seam::Repeat::Once;
-  const Value game = ReadValue(in);
-  const Value library = ReadValue(in);
+  const Value game = ReadTypedValue(in);
+  const Value library = ReadTypedValue(in);
   WriteRegistry(game, library);
 
   const std::vector<std::string> faults = FaultNames();
