@@ -17,6 +17,7 @@ class PathsTest : public LayerTest {};
 
 TEST_F(PathsTest, ConvertsSeparatorsDrivesAndCodePage932) {
   ScopedDrive driveC('C', "/srv/game/");
+  ScopedDrive noRoot('Z', std::nullopt);  // the current directory lies on no drive
   struct Case {
     const char* win;
     const char* host;  // null: refused
