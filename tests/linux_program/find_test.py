@@ -18,7 +18,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from pylib import facts, resources  # noqa: E402
+from pylib import facts, registry, resources  # noqa: E402
 from pylib.scratch import scratch_dir  # noqa: E402
 from pylib.wine_server import WineServerDirectory  # noqa: E402
 
@@ -35,20 +35,6 @@ RUN_SECONDS = 60 if WRAPPER else 10
 SERVER_WAIT = 8
 
 
-def wine_escaped(text):
-    """A name or string as wineserver writes it in user.reg: '\\' and '"'
-    escaped, each UTF-16 unit above 127 as \\x and four hex digits."""
-    out = ""
-    for c in text:
-        if c in '\\"':
-            out += "\\" + c
-        elif ord(c) > 127:
-            out += "\\x%04x" % ord(c)
-        else:
-            out += c
-    return out
-
-
 def user_reg(game_dir=None):
     """A user.reg as Wine writes one, with the game's key when game_dir is
     given; other keys around it either way."""
@@ -56,8 +42,9 @@ def user_reg(game_dir=None):
              "", "#arch=win64", "", "[Control Panel\\\\Desktop] 1700000000",
              '"Wallpaper"=""', ""]
     if game_dir is not None:
-        lines += [f"[{wine_escaped(facts.KEY)}] 1700000000", "#time=1da2c1e2f3a4b5c",
-                  f'@="{wine_escaped(game_dir)}"', f'"DLL"="{wine_escaped(game_dir + "DLL")}"', ""]
+        escaped = registry.user_reg_text
+        lines += [f"[{registry.GAME_KEY_IN_USER_REG}] 1700000000", "#time=1da2c1e2f3a4b5c",
+                  f'@="{escaped(game_dir)}"', f'"DLL"="{escaped(game_dir + "DLL")}"', ""]
     lines += ["[Software\\\\Wine] 1700000000", '"Version"="win10"', ""]
     return "\n".join(lines) + "\n"
 
