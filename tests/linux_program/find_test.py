@@ -29,8 +29,10 @@ PROGRAM = os.path.abspath(sys.argv.pop(1))
 EXE = os.path.abspath(sys.argv.pop(1))
 CARRIED = resources.by_type_and_name(resources.of_file(EXE))
 EXIT = facts.LINUX_EXIT_CODES
-# A run takes well under a second natively, a few seconds under valgrind.
-RUN_SECONDS = 60 if WRAPPER else 10
+# How long one run may take: well under a second natively, a few seconds
+# under valgrind, many times that on a busy machine. Only a run that has
+# hung takes longer.
+RUN_SECONDS = 300 if WRAPPER else 120
 # The server check waits this long for a lingering server (README).
 SERVER_WAIT = 8
 
