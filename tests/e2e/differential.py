@@ -254,9 +254,10 @@ def run_linux(program, exe, prefix, own_variables):
                    PLOVIK_DRIVE_C=os.path.join(prefix, "drive_c"))
     else:
         env["WINEPREFIX"] = prefix
-    # Well under a second, and up to 8 s more should the prefix's server linger.
-    # In a session of its own it has no terminal, and asks on standard error.
-    done = subprocess.run([program, exe], input=b"y\n", env=env, capture_output=True, timeout=20,
+    # Well under a second, and up to 8 s more should the prefix's server
+    # linger; the limit only catches a hang, however busy the machine. In a
+    # session of its own it has no terminal, and asks on standard error.
+    done = subprocess.run([program, exe], input=b"y\n", env=env, capture_output=True, timeout=128,
                           start_new_session=True)
     boxes = [(c, int(s, 16), t) for c, s, t in LINUX_BOX.findall(done.stdout.decode("utf-8"))]
     told = said.PREAMBLE.findall(done.stderr.decode("utf-8"))
