@@ -106,6 +106,27 @@ bool Cp932ToUtf8(const std::string& in, std::string* out) {
   return Convert(ToUtf8(), in, out);
 }
 
+std::string Cp932ToUtf8AsAnsiCalls(const std::string& in) {
+  std::string out;
+  if (Cp932ToUtf8(in, &out)) return out;
+  out.clear();
+  for (size_t i = 0; i < in.size();) {
+    const unsigned char c = static_cast<unsigned char>(in[i]);
+    const size_t length = IsCp932Lead(c) ? 2 : 1;
+    if (i + length > in.size()) break;
+    std::string one;
+    if (Cp932ToUtf8(in.substr(i, length), &one)) {
+      out += one;
+    } else if (length == 2) {
+      AppendUtf8(0x30FB, &out);
+    } else {
+      AppendUtf8(c == 0x80 ? 0x80 : c == 0xA0 ? 0xF8F0 : 0xF8F1 + (c - 0xFD), &out);
+    }
+    i += length;
+  }
+  return out;
+}
+
 bool Utf8ToCp932(const std::string& in, std::string* out) {
   if (IsAscii(in)) {
     *out = in;

@@ -13,6 +13,11 @@ namespace internal {
 // valid in the source encoding or cannot be represented.
 bool Cp932ToUtf8(const std::string& in, std::string* out);
 bool Utf8ToCp932(const std::string& in, std::string* out);
+// Code page 932 to UTF-8 as the ANSI file functions take a path: a lead
+// byte and whatever byte follows it are one character, U+30FB when the
+// code page assigns the pair none; a lead byte at the end is dropped; 80,
+// A0 and FD-FF are U+0080, U+F8F0 and U+F8F1-U+F8F3. Nothing is refused.
+std::string Cp932ToUtf8AsAnsiCalls(const std::string& in);
 // UTF-8 to code page 932 as the ANSI functions give Unicode text: each
 // character the code page lacks (and each byte that does not decode)
 // becomes '?'. False when one did.

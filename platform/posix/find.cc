@@ -1,13 +1,15 @@
 // FindFirstFileA: the entry a name or a pattern in its last component
 // ('*', '?') designates. With no FindNextFileA in the program's API a search
 // yields a single entry, the first in the order NTFS lists a directory: "."
-// and ".." first, then names in ascending order.
+// and ".." first (a drive's root has neither), then names in ascending
+// order.
 #include <dirent.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "case_fold.h"
 #include "internal.h"
 
 namespace {
@@ -19,8 +21,6 @@ struct Find : Object {
   Find() : Object(Kind::Find) {}
 };
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Past the character at `s`: a UTF-8 one whole, any other byte alone.
 const char* Next(const char* s) {
   const std::string rest(s, std::min<size_t>(std::strlen(s), 4));
@@ -29,8 +29,8 @@ const char* Next(const char* s) {
   return s + (platform::internal::DecodeUtf8(rest, &at, &cp) ? at : 1);
 }
 
-// Win32 wildcard match on UTF-8 names: '*' any run, '?' one character,
-// ASCII letters without regard to case, as the file system compares them.
+// Win32 wildcard match on UTF-8 names folded to one letter case: '*' any
+// run, '?' one character.
 bool WildcardMatch(const char* p, const char* s) {
   if (std::strcmp(p, "*.*") == 0) return true;
   while (*p) {
@@ -48,24 +48,39 @@ bool WildcardMatch(const char* p, const char* s) {
       s = Next(s);
       continue;
     }
-    if (Lower(*p) != Lower(*s)) return false;
+    if (*p != *s) return false;
     ++p;
     ++s;
   }
   return !*s;
 }
 
+// Whether a host name is one Win32 could give a file: one holding a
+// character Win32 forbids is listed under no name here.
+bool IsWin32Name(const char* name) {
+  for (const char* c = name; *c; ++c) {
+    if (static_cast<unsigned char>(*c) < 0x20 || std::strchr("<>\"|*?\\", *c) != nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The names in `dir` matching `pattern`, as code page 932 bytes paired with
-// the host name, in listing order. Names with no code page 932 form cannot
-// be reported through the ANSI API and are passed over.
+// the host name, in listing order (`root`: of a drive's root). Names with
+// no code page 932 form cannot be reported through the ANSI API and are
+// passed over.
 std::vector<std::pair<std::string, std::string>> Matches(const std::string& dir,
-                                                         const std::string& pattern) {
+                                                         const std::string& pattern, bool root) {
   std::vector<std::pair<std::string, std::string>> found;
   DIR* d = opendir(dir.c_str());
   if (!d) return found;
+  const std::string folded = platform::internal::FoldCase(pattern);
   while (const struct dirent* e = readdir(d)) {
+    const bool dots = std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0;
     std::string ansi;
-    if (WildcardMatch(pattern.c_str(), e->d_name) &&
+    if (!(root && dots) && IsWin32Name(e->d_name) &&
+        WildcardMatch(folded.c_str(), platform::internal::FoldCase(e->d_name).c_str()) &&
         platform::internal::Utf8ToCp932(e->d_name, &ansi)) {
       found.emplace_back(ansi, e->d_name);
     }
@@ -83,7 +98,10 @@ std::vector<std::pair<std::string, std::string>> Matches(const std::string& dir,
 
 HANDLE WINAPI FindFirstFileA(LPCSTR path, LPWIN32_FIND_DATAA data) {
   std::string host;
-  if (!data || !platform::internal::ToHostPath(path, &host, true)) return INVALID_HANDLE_VALUE;
+  bool atRoot = false;
+  if (!data || !platform::internal::ToHostPath(path, &host, true, &atRoot)) {
+    return INVALID_HANDLE_VALUE;
+  }
   const size_t slash = host.rfind('/');
   const std::string dir = slash == std::string::npos ? "./" : host.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
@@ -91,7 +109,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR path, LPWIN32_FIND_DATAA data) {
   if (name.empty()) return INVALID_HANDLE_VALUE;
   std::string ansi, entry;
   if (name.find_first_of("*?") != std::string::npos) {
-    const auto found = Matches(dir, name);
+    const auto found = Matches(dir, name, atRoot);
     if (found.empty()) return INVALID_HANDLE_VALUE;
     ansi = found.front().first;
     entry = found.front().second;

@@ -80,8 +80,10 @@ bool HostMayWrite();
 // Win32 path (code page 932, '\' or '/' separators, optional "X:" drive) to
 // the host path, always under a mapped drive's directory (paths.cc). False
 // when the bytes do not decode or the path leads to no drive. With
-// `pattern`, the last name may hold the wildcards '*' and '?'.
-bool ToHostPath(const char* win32Path, std::string* host, bool pattern = false);
+// `pattern`, the last name may hold the wildcards '*' and '?'. `atRoot`
+// tells whether the last name lies in its drive's root.
+bool ToHostPath(const char* win32Path, std::string* host, bool pattern = false,
+                bool* atRoot = nullptr);
 
 // FILETIME ticks (100 ns since 1601-01-01 UTC) <-> host time.
 constexpr int64_t kTicksPerSecond = 10000000;

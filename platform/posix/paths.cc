@@ -1,25 +1,29 @@
-// Win32 paths to host paths. The bytes are decoded from code page 932 as a
-// whole before any separator is looked for: the second byte of a
-// double-byte character may be 0x5C ('\'), as in ソ (0x83 0x5C), and then
-// belongs to the character: it is no separator.
+// Win32 paths to host paths, as Wine (and Windows) read them. The bytes
+// are decoded from code page 932 as the ANSI calls decode them before any
+// separator is looked for: the second byte of a double-byte character may
+// be 0x5C ('\'), as in ソ (0x83 0x5C), and then belongs to the character.
+//
+// A path is made whole first, its names only then judged: '/' is '\',
+// "." goes, ".." takes away the name before it (never the drive's root),
+// a directory's name loses one trailing dot, the last name every trailing
+// dot and space. Only then does a name holding a character Win32 forbids
+// (<>"|?* and the control characters) name nothing, though the host may
+// have it; only the last name of a search may hold '*' and '?'. Wine lets
+// ':' pass (it keeps no streams), and so does the layer. A name left
+// reading "." or ".." names nothing; a last name trimmed away leaves a
+// directory's path, as does one ending in '\', ".", ".." or a bare "X:".
 //
 // Only mapped drives lead anywhere on the host, as under Wine: a path on a
-// drive with no mapping and a UNC path ("\\server\share") are not found,
-// and ".." stops at the drive's root. A device path leads where its drive
-// does: "\\.\X:\..." (or with '/') is made whole like any path, but ".."
-// above X: leaves the drive and finds nothing; "\\?\X:\..." is taken as
-// it stands, so '/', "." and ".." in it and a trailing dot or space name
-// nothing. A name holding a character Win32 forbids (<>"|?* and the
-// control characters) names nothing either, though the host may have it;
-// only the last name of a search may hold '*' and '?'. Wine lets ':' pass
-// (it keeps no streams), and so does the layer. The
-// current directory is the host's, on the drive whose directory holds it
-// (the deepest such directory; of drives sharing it, the first letter). A
-// rooted path ("\Games") lies on that drive, or on C: when the current
-// directory is on none; a relative path then leads nowhere. Names match in
-// any letter case. As under Wine, a directory's name loses one trailing
-// dot, and the last name every trailing dot and space; a name that then
-// reads "." or ".." names nothing.
+// drive with no mapping and a UNC path ("\\server\share") are not found.
+// "\\.\X:\..." (or with '/') is made whole like any path, its drive a
+// name like the others: ".." above it leaves the drive and finds nothing.
+// "\\?\X:\..." is taken as it stands, so '/', an empty name, "." and ".."
+// in it and a trailing dot or space name nothing. The current directory is
+// the host's, on the drive whose directory holds it (the deepest such
+// directory; of drives sharing it, the first letter). A rooted path
+// ("\Games") lies on that drive, or on C: when the current directory is
+// on none, as it does for a program Wine starts from another; a relative
+// path then leads nowhere. Names match in any letter case.
 #include <dirent.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -64,28 +68,47 @@ std::string Trimmed(std::string name, bool last) {
   return name;
 }
 
-// Adds the components of `path` after `from` to `parts`: "." dropped, ".."
-// taking away the one before it (never more than there are, or, unless
-// `rootStops`, false when there is none). False when a name holds a
-// forbidden character (see `pattern` above) or a trimmed name reads "." or
-// "..", which no file bears.
-bool AddComponents(const std::string& path, size_t from, bool rootStops, bool pattern,
-                   std::vector<std::string>* parts) {
-  size_t start = from;
-  while (start <= path.size()) {
+// Makes the names of `path` after `from` whole onto `parts` (see above);
+// `rootStops`: ".." with no name before it stays, else it leads nowhere.
+// `directory` is set when the result is a directory's path. False when the
+// path leads nowhere.
+bool MakeWhole(const std::string& path, size_t from, bool rootStops, bool* directory,
+               std::vector<std::string>* parts) {
+  *directory = from == path.size();
+  for (size_t start = from; start <= path.size();) {
     size_t end = start;
     while (end < path.size() && !IsSeparator(path[end])) ++end;
-    const std::string part = path.substr(start, end - start);
-    if (HasForbiddenCharacter(part, pattern && end == path.size())) return false;
-    if (part == "..") {
-      if (parts->empty() && !rootStops) return false;
-      if (!parts->empty()) parts->pop_back();
-    } else if (part != ".") {
-      const std::string name = Trimmed(part, end == path.size());
-      if (name == "." || name == "..") return false;
-      if (!name.empty()) parts->push_back(name);
-    }
+    const bool last = end == path.size();
+    std::string part = path.substr(start, end - start);
     start = end + 1;
+    if (part.empty()) {
+      *directory = *directory || last;
+    } else if (part == "." || part == "..") {
+      if (part == ".." && !parts->empty()) {
+        parts->pop_back();
+      } else if (part == ".." && !rootStops) {
+        return false;
+      }
+    } else {
+      part = Trimmed(part, last);
+      if (part.empty()) {
+        *directory = true;  // a last name of dots and spaces only
+      } else {
+        parts->push_back(part);
+      }
+    }
+  }
+  return true;
+}
+
+// Whether the names made whole may be looked up: none reads "." or ".."
+// or holds a forbidden character (see `pattern` above).
+bool Admissible(const std::vector<std::string>& parts, bool pattern) {
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i] == "." || parts[i] == ".." ||
+        HasForbiddenCharacter(parts[i], pattern && i + 1 == parts.size())) {
+      return false;
+    }
   }
   return true;
 }
@@ -146,55 +169,63 @@ bool FindCurrentDirectory(CurrentDirectory* current) {
 }
 
 // The host path of `parts` below `root`, each name as the host spells it;
-// with a closing '/' when `path` ends in a separator.
-std::string Joined(const DriveRoot& root, const std::vector<std::string>& parts,
-                   const std::string& path) {
+// with a closing '/' for a directory's path.
+std::string Joined(const DriveRoot& root, const std::vector<std::string>& parts, bool directory) {
   std::string result = root.host;
   for (const std::string& part : parts) result += "/" + MatchingEntry(result, part);
-  const bool trailingSeparator = IsSeparator(path.back()) && !parts.empty();
-  if (parts.empty() || trailingSeparator) result += "/";
+  if (parts.empty() || directory) result += "/";
   return result;
+}
+
+bool IsDrive(const std::string& name) {
+  return name.size() == 2 && IsDriveLetter(name[0]) && name[1] == ':';
 }
 
 // A device path, "\\?\X:\..." or "\\.\X:\..." (path[3] is past the
 // prefix); false when it names no directory or file of a mapped drive.
-bool DevicePathToHost(const std::string& path, bool pattern, std::string* host) {
-  const bool verbatim = path.compare(0, 4, "\\\\?\\") == 0;
-  if (path.size() < 7 || !IsDriveLetter(path[4]) || path[5] != ':' ||
-      !(verbatim ? path[6] == '\\' : IsSeparator(path[6]))) {
-    return false;  // a volume ("\\.\C:") or another device
-  }
-  DriveRoot root;
-  if (!FindDriveRoot(Upper(path[4]), &root)) return false;
+bool DevicePathToHost(const std::string& path, bool pattern, std::string* host, bool* atRoot) {
   std::vector<std::string> parts;
-  if (!verbatim) {
-    if (!AddComponents(path, 7, false, pattern, &parts)) return false;
-  } else {
-    for (size_t start = 7; start < path.size();) {
+  bool directory = false;
+  if (path.compare(0, 4, "\\\\?\\") == 0) {
+    for (size_t start = 4; start <= path.size();) {
       size_t end = path.find('\\', start);
       if (end == std::string::npos) end = path.size();
       const std::string part = path.substr(start, end - start);
-      if (part == "." || part == ".." || part.find('/') != std::string::npos ||
-          HasForbiddenCharacter(part, pattern && end == path.size())) {
-        return false;
-      }
-      if (!part.empty()) parts.push_back(part);
       start = end + 1;
+      // Empty names are refused but at the end and, as Wine reads them,
+      // right after the drive.
+      if (part.empty() && (end == path.size() || parts.size() == 1) && !parts.empty()) {
+        directory = directory || end == path.size();
+      } else if (part.empty() || part.find('/') != std::string::npos) {
+        return false;
+      } else {
+        parts.push_back(part);
+      }
     }
+  } else if (!MakeWhole(path, 4, false, &directory, &parts)) {
+    return false;
   }
-  *host = Joined(root, parts, path);
+  // A volume ("\\.\C:") or another device leads to no file.
+  if (parts.size() < 2 && !(parts.size() == 1 && directory)) return false;
+  if (!IsDrive(parts[0])) return false;
+  DriveRoot root;
+  if (!FindDriveRoot(Upper(parts[0][0]), &root)) return false;
+  parts.erase(parts.begin());
+  if (!Admissible(parts, pattern)) return false;
+  *host = Joined(root, parts, directory);
+  if (atRoot) *atRoot = parts.size() <= 1;
   return true;
 }
 
 }  // namespace
 
-bool ToHostPath(const char* win32Path, std::string* host, bool pattern) {
+bool ToHostPath(const char* win32Path, std::string* host, bool pattern, bool* atRoot) {
   if (!win32Path || !*win32Path) return false;
-  std::string path;
-  if (!Cp932ToUtf8(win32Path, &path)) return false;
+  const std::string path = Cp932ToUtf8AsAnsiCalls(win32Path);
+  if (path.empty()) return false;
   if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) &&
       (path[2] == '.' || path[2] == '?') && IsSeparator(path[3])) {
-    return DevicePathToHost(path, pattern, host);
+    return DevicePathToHost(path, pattern, host, atRoot);
   }
   const bool hasDrive = path.size() >= 2 && path[1] == ':' && IsDriveLetter(path[0]);
   const size_t rest = hasDrive ? 2 : 0;
@@ -205,18 +236,21 @@ bool ToHostPath(const char* win32Path, std::string* host, bool pattern) {
   // Only a path without its drive or its root depends on the current directory.
   CurrentDirectory current;
   const bool hasCurrent = (!hasDrive || !rooted) && FindCurrentDirectory(&current);
-  char drive = hasDrive ? Upper(path[0]) : hasCurrent ? current.drive : 'C';
+  if (!hasDrive && !rooted && !hasCurrent) return false;
+  const char drive = hasDrive ? Upper(path[0]) : hasCurrent ? current.drive : 'C';
   std::vector<std::string> parts;
-  if (!rooted) {
-    // Relative to the current directory: "rel" on its drive, "X:rel" when
-    // X: is that drive (the layer keeps no other drive's directory).
-    if (!hasDrive && !hasCurrent) return false;
-    if (hasCurrent && current.drive == drive) parts = current.parts;
-  }
+  // Relative to the current directory: "rel" on its drive, "X:rel" when X:
+  // is that drive (the layer keeps no other drive's directory).
+  if (!rooted && hasCurrent && current.drive == drive) parts = current.parts;
   DriveRoot root;
   if (!FindDriveRoot(drive, &root)) return false;
-  if (!AddComponents(path, rest, true, pattern, &parts)) return false;
-  *host = Joined(root, parts, path);
+  bool directory = false;
+  if (!MakeWhole(path, rooted ? rest + 1 : rest, true, &directory, &parts) ||
+      !Admissible(parts, pattern)) {
+    return false;
+  }
+  *host = Joined(root, parts, directory);
+  if (atRoot) *atRoot = parts.size() <= 1;
   return true;
 }
 

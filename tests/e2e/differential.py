@@ -120,6 +120,9 @@ CASES = [
          cwd="Game"),
     Case("relative_values_outside_every_drive", {"": "Game\\", "DLL": "Game\\DLL"}, GAME,
          cwd=None),
+    # Rooted values from there lie on no drive either.
+    Case("rooted_values_outside_every_drive", {"": "\\Game\\", "DLL": "\\Game\\DLL"}, GAME,
+         cwd=None),
     # Win32 drops trailing dots from every name, and trailing spaces from a
     # path's last name only.
     Case("trailing_dots", {"": "C:\\Game.\\", "DLL": "C:\\Game..\\DLL."}, GAME),

@@ -14,8 +14,8 @@
 //    formats (user.reg; regedit 4 and 5 in each encoding regedit writes).
 //    Each reader must give back exactly the keys and values written.
 // 3. As choices of Win32 paths over drives C:, D: and E: (E:'s directory
-//    inside C:'s), each mapped by the layer and by the rules stated here;
-//    the two must be the same host path.
+//    inside C:'s), made of the pieces Wine judges the layer on
+//    (tests/paths, which says where each must land), each checked as in 1.
 #include <dirent.h>
 #include <ftw.h>
 #include <stdlib.h>
@@ -35,7 +35,7 @@
 #include "linux_program/regedit_export.h"
 #include "linux_program/wine_registry_file.h"
 #include "tests/fuzz/iconv_text.h"
-#include "tests/fuzz/path_rules.h"
+#include "tests/fuzz/path_pieces.h"
 
 namespace {
 
@@ -572,44 +572,19 @@ void RoundTrip(Choices& in) {
   Compare(version == 5 ? "regedit 5" : "regedit 4", keys, read, exported);
 }
 
-// ---- 3. paths over three drives, mapped by the rules stated here ----------
+// ---- 3. paths of the pieces over three drives -----------------------------
 
-// The rules' view of the scratch tree: drives C:, D: and E:, the current
-// directory E:\DLL (`onDrive`) or none.
-path_rules::Drives TheDrives(bool onDrive) {
-  path_rules::Drives drives;
-  for (int i = 0; i < 3; ++i) drives.roots['C' - 'A' + i] = g_root[i];
-  if (onDrive) {
-    drives.current = 'E' - 'A';
-    drives.currentNames = {"DLL"};
-  }
-  return drives;
-}
-
+// Runs of the pieces Wine judges the layer on (tests/paths): here each
+// must stay on its drive, as in 1, with the sanitizers watching.
 void CheckPaths(Choices& in) {
-  // clang-format off
-  static const char* const kPieces[] = {
-      "C:", "D:", "E:", "c:", "d:", "e:", "Z:", "\\", "\\", "/", "..", "..", ".",
-      "Game", "GAME", "game", "DLL", "dll", "Dll", "new", "x.", "x..", "x. ", "...", " ",
-      "\x83\x5C", "\x83\x5C.", "\\\\server\\share", "\\\\?\\C:", "\x83\x76\x83\x8D",  // ソ, プロ
-      "Other", "OTHER", "\\\\.\\D:", "//?/e:", "a<b", "|", "*", "?", "\x01", ":"};
-  // clang-format on
   const unsigned count = 1 + in.Below(4);
   for (unsigned p = 0; p < count; ++p) {
     std::string win32;
     const unsigned length = 1 + in.Below(10);
-    for (unsigned i = 0; i < length; ++i)
-      win32 += kPieces[in.Below(sizeof kPieces / sizeof kPieces[0])];
-    for (const bool onDrive : {true, false}) {
-      if (chdir((onDrive ? g_onDrive : g_base).c_str()) != 0) std::abort();
-      std::string got, expected;
-      const bool mapped = platform::internal::ToHostPath(win32.c_str(), &got);
-      const bool expectedMapped = path_rules::HostPath(win32, TheDrives(onDrive), &expected);
-      if (mapped != expectedMapped || (mapped && got != expected)) {
-        Fail("path [" + win32 + "] from " + (onDrive ? "E:\\DLL" : "no drive") + ": got " +
-             (mapped ? got : "nowhere") + ", expected " + (expectedMapped ? expected : "nowhere"));
-      }
+    for (unsigned i = 0; i < length; ++i) {
+      win32 += path_pieces::kHostInput[in.Below(path_pieces::kHostInputCount)];
     }
+    MapFromBothDirectories(win32);
   }
 }
 

@@ -18,7 +18,8 @@
 //   then for each directory value the payload rows name, in their order
 //   (the default value, "DLL"): kind byte (0 absent, else the type
 //               1 + (kind - 1) % 4: string, expandable, binary, DWORD),
-//               a length byte, and that many bytes of tokens (Expand)
+//               a length byte, and that many bytes of tokens
+//               (path_pieces::Expand)
 //
 // With PLOVIK_WHOLE_RUN_TABLES set, it prints the tables that give the
 // input its meaning (make_whole_run_seeds.py reads them) and ends.
@@ -42,7 +43,7 @@
 #include "linux_program/environment_host.h"
 #include "platform/posix/internal.h"
 #include "tests/fuzz/iconv_text.h"
-#include "tests/fuzz/path_rules.h"
+#include "tests/fuzz/path_pieces.h"
 #include "tests/seam/seam.h"
 #include "tests/support/code_page.h"
 #include "tests/support/release_facts.h"
@@ -68,56 +69,12 @@ std::string ToCp932(const std::string& utf8) {
 
 // ---- the input ------------------------------------------------------------
 
-class Input {
- public:
-  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
+using path_pieces::Input;
 
 // Host names under drive C: (UTF-8); "プロビック" is ASCII-free on purpose.
 const char* const kDirectories[] = {"Game", "Game/DLL", "Other", "Games", "Games/プロビック"};
 // Where a target may stand, for the tree's candidate files.
 const char* const kTargetDirectories[] = {"Game", "Game/DLL", "Other", "Games/プロビック"};
-
-// Token bytes below 0x20 stand for pieces of paths (Pieces(), by number);
-// every other byte is itself. kLiteral makes the next byte literal; kRun is
-// a run of 8 * next 'x', enough to reach past the value buffer.
-constexpr uint8_t kLiteral = 0x1F, kRun = 0x0F;
-const std::vector<std::string>& Pieces() {
-  static const std::string plovik = ToCp932("プロビック");
-  // clang-format off
-  static const std::vector<std::string> pieces = {
-      "C:", "\\", "..", "Game", "DLL", "Other", "Games", plovik,     // 0-7
-      "\\\\server\\share", "/", "c:", "D:", ".", "GAME", "dll", "",  // 8-15 (15: the run)
-      "PLOVIK.vqs", std::string(1, '\0'), "Z:",                      // 16-18
-      "\x83", "\x5C", "\xE9", "\x81\x5C",                            // 19-22: lead, trail bytes
-      "C:\\Game\\", "C:\\Game\\DLL", "\\\\?\\C:\\Game", "Other\\",   // 23-26
-      "\\Games\\" + plovik, "C:\\Games\\" + plovik};                 // 27-28
-  // clang-format on
-  return pieces;
-}
-
-std::string Expand(const std::string& tokens) {
-  const std::vector<std::string>& pieces = Pieces();
-  std::string out;
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    const uint8_t t = static_cast<uint8_t>(tokens[i]);
-    if (t == kLiteral || t == kRun) {
-      const uint8_t next = i + 1 < tokens.size() ? static_cast<uint8_t>(tokens[++i]) : 0;
-      out += t == kLiteral ? std::string(1, static_cast<char>(next)) : std::string(8u * next, 'x');
-    } else if (t < pieces.size()) {
-      out += pieces[t];
-    } else {
-      out += static_cast<char>(t);
-    }
-  }
-  return out;
-}
 
 struct Value {
   bool present = false;
@@ -125,17 +82,14 @@ struct Value {
   std::string bytes;
 };
 
-Value ReadValue(Input& in) {
+Value ReadTypedValue(Input& in) {
+  const path_pieces::Value read = path_pieces::ReadValue(in);
   Value value;
-  const uint8_t kind = in.Byte();
-  const uint8_t length = in.Byte();
-  std::string tokens;
-  for (int i = 0; i < length; ++i) tokens += static_cast<char>(in.Byte());
-  if (kind == 0) return value;
+  if (read.kind == 0) return value;
   const DWORD types[] = {REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD};
   value.present = true;
-  value.type = types[(kind - 1) % 4];
-  value.bytes = Expand(tokens);
+  value.type = types[(read.kind - 1) % 4];
+  value.bytes = read.bytes;
   return value;
 }
 
@@ -315,16 +269,15 @@ bool Join(const std::string& directory, const std::string& name, std::string* pa
   return true;
 }
 
-// Where a Win32 path lands by the rules stated in path_rules.h: only drive
-// C: is mapped, to the scratch drive, which is also the current directory.
-// The result is relative to the drive's directory.
+// Where a Win32 path lands, relative to drive C: (the scratch drive, also
+// the current directory): the layer's own mapping, which Wine judges on
+// paths of the same pieces and on these seeds' values (tests/paths). False
+// where it leads nowhere in the tree.
 bool OracleHostPath(const std::string& win32, fs::path* host) {
-  path_rules::Drives drives;
   const std::string root = TheScratch().drive.string();
-  drives.roots['C' - 'A'] = root;
-  drives.current = 'C' - 'A';
   std::string full;
-  if (!path_rules::HostPath(win32, drives, &full)) return false;
+  if (!platform::internal::ToHostPath(win32.c_str(), &full)) return false;
+  if (full.compare(0, root.size() + 1, root + "/") != 0) return false;
   while (full.size() > root.size() && full.back() == '/') full.pop_back();
   *host = full.size() > root.size() ? fs::path(full.substr(root.size() + 1)) : fs::path();
   return true;
@@ -483,7 +436,8 @@ void PrintTables() {
   std::printf(
       "{\"literal\": %d, \"run\": %d, \"pieces\": %s,\n \"directories\": %s,\n"
       " \"target_directories\": %s, \"files\": %s, \"values\": %s,\n \"faults\": %s]}\n",
-      kLiteral, kRun, list(Pieces(), true).c_str(),
+      path_pieces::kLiteral, path_pieces::kRun,
+      list({std::begin(path_pieces::kWholeRun), std::end(path_pieces::kWholeRun)}, true).c_str(),
       list({std::begin(kDirectories), std::end(kDirectories)}, false).c_str(),
       list({std::begin(kTargetDirectories), std::end(kTargetDirectories)}, false).c_str(),
       list(files, false).c_str(), list(ValueNames(), false).c_str(), faults.c_str());
@@ -507,7 +461,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int nth = 1 + in.Byte() % 64;
   const seam::Repeat repeat = (in.Byte() & 1) != 0 ? seam::Repeat::FromThenOn : seam::Repeat::Once;
   Values values;
-  for (const std::string& name : ValueNames()) values[name] = ReadValue(in);
+  for (const std::string& name : ValueNames()) values[name] = ReadTypedValue(in);
   WriteRegistry(values);
 
   const std::vector<std::string> faults = run_table::FaultNames();

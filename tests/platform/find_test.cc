@@ -69,7 +69,9 @@ TEST_F(FindTest, NothingThereMeansInvalidHandle) {
   EXPECT_EQ(FindFirstFileA(dir_.PathOf("a.txt").c_str(), nullptr), INVALID_HANDLE_VALUE);
 }
 
+// The scratch directory is a drive's root, which lists no "." or "..".
 TEST_F(FindTest, PatternsYieldTheFirstMatchInListingOrder) {
+  ASSERT_EQ(mkdir(dir_.HostPath("sub").c_str(), 0777), 0);
   for (const char* name : {"b.txt", "a.txt", "c.dat", "ab.dat", "\xE3\x82\xBD.bin"}) {
     WriteHostFile(dir_.HostPath(name), name);
   }
@@ -78,8 +80,8 @@ TEST_F(FindTest, PatternsYieldTheFirstMatchInListingOrder) {
     const char* first;
   };
   const Case cases[] = {
-      {"*.txt", "a.txt"}, {"?.dat", "c.dat"}, {"A*.DAT", "ab.dat"},      {"*", "."},
-      {"*.*", "."},       {"b.t?t", "b.txt"}, {"?.bin", "\x83\x5C.bin"},
+      {"*.txt", "a.txt"}, {"?.dat", "c.dat"}, {"A*.DAT", "ab.dat"},      {"*", "a.txt"},
+      {"*.*", "a.txt"},   {"b.t?t", "b.txt"}, {"?.bin", "\x83\x5C.bin"}, {"sub\\*", "."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);

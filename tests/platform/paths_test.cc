@@ -72,7 +72,10 @@ TEST_F(PathsTest, NothingOutsideTheMappedDrives) {
       {"\\\\.\\C:\\Game\\a.dat", "/srv/game/Game/a.dat"},
       {"//?/C:/Game/a.dat", "/srv/game/Game/a.dat"},
       {"\\\\./C:/Game\\.\\DLL\\..\\a.dat. ", "/srv/game/Game/a.dat"},
-      {"\\\\.\\C:\\..\\C:\\a.dat", nullptr},  // ".." leaves the drive
+      {"\\\\.\\C:\\..\\a.dat", nullptr},                // ".." leaves the drive
+      {"\\\\.\\C:\\..\\C:\\a.dat", "/srv/game/a.dat"},  // and "C:" comes back
+      {"\\\\.\\C:.\\a.dat", "/srv/game/a.dat"},         // the drive is a name like others
+      {"\\\\?\\C:\\Game\\\\a.dat", nullptr},            // "\\?\" keeps an empty name
       {"\\\\?\\C:\\Game\\..\\a.dat", nullptr},
       {"\\\\?\\C:\\Game\\.\\a.dat", nullptr},
       {"\\\\?\\C:\\Game/a.dat", nullptr},
@@ -98,7 +101,7 @@ TEST_F(PathsTest, NothingOutsideTheMappedDrives) {
       {"C:\\Game\\a\x7f.dat", "/srv/game/Game/a\x7f.dat"},  // DEL is allowed
       {"C:\\Game\\[a]+=,;b", "/srv/game/Game/[a]+=,;b"},
       {"C:\\..\\..\\etc\\passwd", "/srv/game/etc/passwd"},  // ".." stops at the root
-      {"\\..\\etc", "/srv/game/etc"},
+      {"C:\\Game\\..\\..\\etc", "/srv/game/etc"},
       {"C:\\Game\\..\\DLL\\.\\a.dll", "/srv/game/DLL/a.dll"},
       {"C:\\Game\\\\DLL\\", "/srv/game/Game/DLL/"},
       // The current directory (the build's) lies on no drive.
@@ -108,8 +111,16 @@ TEST_F(PathsTest, NothingOutsideTheMappedDrives) {
       // name every trailing dot and space.
       {"C:\\Game.\\DLL..\\a.dll. .", "/srv/game/Game/DLL./a.dll"},
       {"C:\\Game \\a.dll ", "/srv/game/Game /a.dll"},
-      {"C:\\Game\\a\\...", "/srv/game/Game/a"},
-      {"C:\\Game\\...\\a", nullptr},  // "..." is no way up
+      {"C:\\Game\\a\\...", "/srv/game/Game/a/"},     // a last name trimmed away
+      {"C:\\Game\\...\\a", nullptr},                 // "..." is no way up,
+      {"C:\\Game\\...\\..\\a", "/srv/game/Game/a"},  // though ".." takes it away
+      {"C:\\Game\\a\\..", "/srv/game/Game"},
+      // A name is judged once the path is whole.
+      {"C:\\Game\\a|b\\..\\c", "/srv/game/Game/c"},
+      {"C:\\Game\\a\x83", "/srv/game/Game/a"},  // a lead byte at the end goes
+      {"C:\\Game\\a\x83 b",
+       "/srv/game/Game/a\xE3\x83\xBB"
+       "b"},  // no pair: U+30FB
       {"C:\\Game\\..\x20.\\a", "/srv/game/Game/.. /a"},
   };
   for (const auto& c : cases) {
@@ -165,6 +176,9 @@ TEST_F(PathsTest, RelativePathsStartAtTheCurrentDirectoryOnItsDrive) {
   EXPECT_FALSE(platform::internal::ToHostPath("x.txt", &host));
   EXPECT_TRUE(platform::internal::ToHostPath("\\x.txt", &host));
   EXPECT_EQ(host, "/srv/game/x.txt");
+  ASSERT_EQ(chdir(dir.HostPath("Game").c_str()), 0);
+  EXPECT_TRUE(platform::internal::ToHostPath("t:", &host));  // the current directory's path
+  EXPECT_EQ(host, t + "/Game/");
   ASSERT_EQ(chdir(saved), 0);
 }
 
@@ -199,10 +213,13 @@ TEST_F(PathsTest, FilesWithDoubleByteNamesLandUnderTheirUtf8Names) {
   EXPECT_STREQ(data.cFileName, "\x83\x5C\x83t\x83g.txt");
   EXPECT_EQ(FindClose(find), TRUE);
 
-  const std::string bad = dir.PathOf("\xFD.txt");
-  EXPECT_EQ(CreateFileA(bad.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
-            INVALID_HANDLE_VALUE);
-  EXPECT_EQ(FileAttributes(bad.c_str()), INVALID_FILE_ATTRIBUTES);
+  // A byte the code page gives no character reads as the ANSI calls read
+  // it: FD is U+F8F1.
+  h = CreateFileA(dir.PathOf("\xFD.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                  nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CloseHandle(h), TRUE);
+  EXPECT_TRUE(HostExists(dir.HostPath("\xEF\xA3\xB1.txt")));
 }
 
 }  // namespace

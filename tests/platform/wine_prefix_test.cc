@@ -185,7 +185,7 @@ TEST_F(WinePrefixTest, DrivesComeFromDosdevicesAndNamesMatchInAnyCase) {
       {"C:\\Game\\a.txt", "drive_c/Game/a.txt"},
       {"c:\\GAME\\b.txt", "drive_c/Game/b.txt"},
       {"C:\\gAmE\\\x83\xd6\x82\x81\\c.txt", "drive_c/Game/\xCE\xA9\xEF\xBC\xA1/c.txt"},  // ωａ
-      {"\\game\\d.txt", "drive_c/Game/d.txt"},          // rooted: drive C:
+      {"c:game\\d.txt", "drive_c/Game/d.txt"},          // from drive C:'s root
       {"e:\\\x84\x77\\e.txt", "other/\xD0\x96/e.txt"},  // ж
       // ゲームⅡ finds ゲームⅱ.
       {"C:\\\x83\x51\x81\x5b\x83\x80\x87\x55\\h.txt",

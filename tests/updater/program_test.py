@@ -156,7 +156,7 @@ class LinuxProgram(unittest.TestCase):
 
 
 WRITE_FAILED = (facts.CAPTION,) + facts.BOXES["write_failed"][::-1]
-REGISTRY_LIMIT = 64 << 20  # bytes; the README's limit on a registry file
+REGISTRY_LIMIT = 64 << 20  # bytes; the documented limit on a registry file
 GAME_KEY = "[" + KEY + "]\n"
 USAGE = re.compile(r"^usage: plovik-update \[-y\|--yes\] \[--prefix DIR\] PATH/TO/PlovikUpdate\.exe\n"
                    r" +plovik-update --list \| --help \| --version\n"
