@@ -35,7 +35,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, HERE)
-from pylib import cases, facts, said, xvfb  # noqa: E402
+from pylib import cases, facts, registry, said, xvfb  # noqa: E402
 from pylib.wine import Wine, dos_path  # noqa: E402
 import run_e2e as e2e  # noqa: E402  (the scenarios' styles, old time and checks)
 
@@ -140,7 +140,7 @@ CASES = [
          GAME + ["Game/Brisel2.dll", "Game/Ostrel14.dll"],
          extra_lines=["garbage line", '"DLL"="C:\\\\Game\\\\DLL', "[Software\\\\Unclosed"]),
     Case("user_reg_malformed_known_value", BOTH, GAME,
-         extra_lines=["[Software\\\\Trevalune\\\\PLOVIK\\x30a2\\x30a4\\x30e9\\x30f3\\x30c9] 1",
+         extra_lines=[f"[{registry.GAME_KEY_IN_USER_REG}] 1",
                       '"DLL"=text:"C:\\\\Elsewhere"', '"DLL"="C:\\\\Elsewhere'],
          at_end=True),
 ]
@@ -212,7 +212,7 @@ def add_user_reg_lines(prefix, lines, at_end):
     path = os.path.join(prefix, "user.reg")
     with open(path, encoding="ascii") as f:
         text = f.read().split("\n")
-    key = "[Software\\\\Trevalune\\\\PLOVIK"
+    key = f"[{registry.GAME_KEY_IN_USER_REG}]"
     at = len(text) if at_end else next(i for i, l in enumerate(text) if l.startswith(key)) + 1
     with open(path, "w", encoding="ascii") as f:
         f.write("\n".join(text[:at] + lines + text[at:]))
@@ -238,7 +238,8 @@ def write_registry(wine, case, scratch, display):
     if status != 0:
         return f"regedit exit status {status}"
     with open(os.path.join(wine.prefix, "user.reg"), encoding="ascii") as f:
-        saved = "[Software\\\\Trevalune\\\\PLOVIK" in f.read()
+        # Wine's own spelling of the key judges the tests' one.
+        saved = f"\n[{registry.GAME_KEY_IN_USER_REG}] " in f.read()
     if saved != (case.registry is not None):
         return f"user.reg {'lacks' if case.registry is not None else 'still has'} the game key"
     if case.extra_lines:
@@ -256,9 +257,10 @@ def run_linux(program, exe, prefix, own_variables):
                    PLOVIK_DRIVE_C=os.path.join(prefix, "drive_c"))
     else:
         env["WINEPREFIX"] = prefix
-    # Well under a second, and up to 8 s more should the prefix's server linger.
-    # In a session of its own it has no terminal, and asks on standard error.
-    done = subprocess.run([program, exe], input=b"y\n", env=env, capture_output=True, timeout=20,
+    # Well under a second, and up to 8 s more should the prefix's server
+    # linger; the limit only catches a hang, however busy the machine. In a
+    # session of its own it has no terminal, and asks on standard error.
+    done = subprocess.run([program, exe], input=b"y\n", env=env, capture_output=True, timeout=128,
                           start_new_session=True)
     boxes = [(c, int(s, 16), t) for c, s, t in LINUX_BOX.findall(done.stdout.decode("utf-8"))]
     told = said.PREAMBLE.findall(done.stderr.decode("utf-8"))

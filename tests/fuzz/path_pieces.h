@@ -22,8 +22,9 @@ constexpr size_t kHostInputCount = sizeof kHostInput / sizeof kHostInput[0];
 
 // whole_run_fuzz.cc's directory values are tokens: a byte below 0x20
 // stands for a piece (kWholeRun, by number), every other byte for itself.
-// 0x1F makes the next byte literal; 0x0F is a run of 8 * next 'x', enough
-// to reach past the value buffer.
+// kLiteral makes the next byte literal; kRun is a run of 8 * next 'x',
+// enough to reach past the value buffer.
+constexpr uint8_t kLiteral = 0x1F, kRun = 0x0F;
 #define PLOVIK_PIECES_PLOVIK "\x83\x76\x83\x8D\x83\x72\x83\x62\x83\x4E"  // プロビック
 // clang-format off
 inline const std::string kWholeRun[] = {
@@ -41,9 +42,9 @@ inline std::string Expand(const std::string& tokens) {
   std::string out;
   for (size_t i = 0; i < tokens.size(); ++i) {
     const uint8_t t = static_cast<uint8_t>(tokens[i]);
-    if (t == 0x1F || t == 0x0F) {
+    if (t == kLiteral || t == kRun) {
       const uint8_t next = i + 1 < tokens.size() ? static_cast<uint8_t>(tokens[++i]) : 0;
-      out += t == 0x1F ? std::string(1, static_cast<char>(next)) : std::string(8u * next, 'x');
+      out += t == kLiteral ? std::string(1, static_cast<char>(next)) : std::string(8u * next, 'x');
     } else if (t < kWholeRunCount) {
       out += kWholeRun[t];
     } else {

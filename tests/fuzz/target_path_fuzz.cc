@@ -15,13 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/code_page.h"
 #include "updater/target_path.h"
 
 namespace {
-
-bool IsLeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
 
 enum class Last { None, Backslash, Other, LoneLeadByte };
 
@@ -30,7 +27,7 @@ Last LastCharacter(const std::string& directory) {
   Last last = Last::None;
   for (size_t i = 0; i < directory.size(); ++i) {
     const unsigned char byte = static_cast<unsigned char>(directory[i]);
-    if (IsLeadByte(byte)) {
+    if (testing_support::IsLeadByte(byte)) {
       if (i + 1 == directory.size()) return Last::LoneLeadByte;
       ++i;
       last = Last::Other;

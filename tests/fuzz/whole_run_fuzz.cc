@@ -3,18 +3,26 @@
 // the seam. The input chooses the tree, the two directory values (absent,
 // or any bytes of any type), the answer and at most one failing platform
 // call. An oracle written here from the rules, not from the driver's code,
-// judges every run; any breach aborts with what it saw.
+// judges every run; any breach aborts with what it saw. What a failing
+// call may lead to is the run table's (tests/updater/run_table.h), which
+// the whole-run test holds the driver to call by call.
 //
 // Input (make_whole_run_seeds.py writes the seeds in this form):
 //   byte 0      which directories exist (bit per entry of kDirectories)
 //   bytes 1-3   each candidate target's state, two bits each: missing,
 //               file, directory, read-only file
 //   byte 4      bit 0 set: the confirmation is answered No
-//   bytes 5-7   fault: call (0 = none, else 1 + index into FaultNames()),
-//               its n-th invocation (1 + byte % 64), bit 0 set: from then on
-//   then twice (default value, "DLL"): kind byte (0 absent, else the type
+//   bytes 5-7   fault: call (0 = none, else 1 + index into
+//               run_table::FaultNames()), its n-th invocation
+//               (1 + byte % 64), bit 0 set: from then on
+//   then for each directory value the payload rows name, in their order
+//   (the default value, "DLL"): kind byte (0 absent, else the type
 //               1 + (kind - 1) % 4: string, expandable, binary, DWORD),
-//               a length byte, and that many bytes of tokens (Expand)
+//               a length byte, and that many bytes of tokens
+//               (path_pieces::Expand)
+//
+// With PLOVIK_WHOLE_RUN_TABLES set, it prints the tables that give the
+// input its meaning (make_whole_run_seeds.py reads them) and ends.
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -27,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,8 +46,10 @@
 #include "tests/fuzz/iconv_text.h"
 #include "tests/fuzz/path_pieces.h"
 #include "tests/seam/seam.h"
+#include "tests/support/code_page.h"
 #include "tests/support/release_facts.h"
 #include "tests/updater/expected.h"
+#include "tests/updater/run_table.h"
 #include "updater/update_driver.h"
 
 namespace {
@@ -83,38 +94,23 @@ Value ReadTypedValue(Input& in) {
   return value;
 }
 
-// The outcomes (bits by index of kBoxNames) that a failure of `call` may
-// bring about itself: the registry's open or query fails the read of a
-// directory, the resource's and memory's the payload's load, the file's
-// the target's open or write. A failure while stamping changes no outcome.
-unsigned OutcomesOfFailing(const std::string& call) {
-  const unsigned packageBroken = 1u << 1, writeFailed = 1u << 2, notInstalled = 1u << 3;
-  static const std::map<std::string, unsigned> kOutcomes = {
-      {"RegOpenKeyExA", notInstalled | writeFailed},
-      {"RegQueryValueExA", notInstalled | writeFailed},
-      {"FindResourceA", packageBroken},
-      {"SizeofResource", packageBroken},
-      {"LoadResource", packageBroken},
-      {"LockResource", packageBroken},
-      {"GlobalAlloc", packageBroken},
-      {"new", packageBroken},
-      {"GlobalLock", packageBroken | writeFailed},
-      {"CreateFileA", writeFailed},
-      {"FindFirstFileA", writeFailed},
-      {"GetFileSize", writeFailed},
-      {"SetFilePointer", writeFailed},
-      {"WriteFile", writeFailed},
-      {"WriteFile.short", writeFailed},
-      {"CloseHandle", writeFailed}};
-  const auto found = kOutcomes.find(call);
-  return found == kOutcomes.end() ? 0u : found->second;
-}
-
-std::vector<std::string> FaultNames() {
-  std::vector<std::string> names = seam::FailableCalls();
-  names.push_back("new");
-  names.push_back("WriteFile.short");
+// The directory values the payload rows name, each once, in their order.
+std::vector<std::string> ValueNames() {
+  std::vector<std::string> names;
+  for (size_t r = 1; r <= release_facts::Payloads().size(); ++r) {
+    if (run_table::ReadsItsValue(static_cast<int>(r))) {
+      names.push_back(release_facts::Payloads()[r - 1].value);
+    }
+  }
   return names;
+}
+using Values = std::map<std::string, Value>;  // by value name
+
+// The run table of a whole run; the fuzzer needs no call's arguments.
+const std::vector<run_table::Step>& RunSteps() {
+  static const std::vector<run_table::Step> steps =
+      run_table::Steps(std::vector<std::string>(release_facts::Payloads().size()));
+  return steps;
 }
 
 // ---- the scratch tree -----------------------------------------------------
@@ -162,14 +158,14 @@ const Scratch& TheScratch() {
   return scratch;
 }
 
-void WriteKey(std::ofstream& out, const Value& game, const Value& library);
+void WriteKey(std::ofstream& out, const Values& values);
 
 // Writes the registry file and hands the layer drive C: and the keys the
 // Linux program reads from it.
-void WriteRegistry(const Value& game, const Value& library) {
+void WriteRegistry(const Values& values) {
   {
     std::ofstream out(TheScratch().registry, std::ios::binary | std::ios::trunc);
-    WriteKey(out, game, library);
+    WriteKey(out, values);
   }
   std::ifstream in(TheScratch().registry, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -182,19 +178,17 @@ void WriteRegistry(const Value& game, const Value& library) {
   platform::InstallSetup(std::move(setup));
 }
 
-void WriteKey(std::ofstream& out, const Value& game, const Value& library) {
+void WriteKey(std::ofstream& out, const Values& values) {
   out << "REGEDIT4\n\n[HKEY_CURRENT_USER\\" << ToCp932(release_facts::KeyPath()) << "]\n";
-  const char* names[] = {"@", "\"DLL\""};
-  const Value* values[] = {&game, &library};
-  for (int v = 0; v < 2; ++v) {
-    if (!values[v]->present) continue;
+  for (const auto& [name, value] : values) {
+    if (!value.present) continue;
     char type[16];
-    std::snprintf(type, sizeof type, "=hex(%x):", static_cast<unsigned>(values[v]->type));
-    out << names[v] << type;
-    for (size_t i = 0; i < values[v]->bytes.size(); ++i) {
+    std::snprintf(type, sizeof type, "=hex(%x):", static_cast<unsigned>(value.type));
+    out << (name.empty() ? "@" : "\"" + name + "\"") << type;
+    for (size_t i = 0; i < value.bytes.size(); ++i) {
       char hex[4];
       std::snprintf(hex, sizeof hex, "%s%02x", i == 0 ? "" : ",",
-                    static_cast<uint8_t>(values[v]->bytes[i]));
+                    static_cast<uint8_t>(value.bytes[i]));
       out << hex;
     }
     out << "\n";
@@ -255,17 +249,9 @@ Tree Snapshot() {
 
 // ---- the oracle -----------------------------------------------------------
 
-enum class Outcome { Done, PackageBroken, WriteFailed, NotInstalled };
-const char* const kBoxNames[] = {"done", "package_broken", "write_failed", "not_installed"};
-
 [[noreturn]] void Breach(const std::string& what) {
   std::fprintf(stderr, "oracle: %s\n", what.c_str());
   std::abort();
-}
-
-// Code page 932, the layer's ANSI code page: lead bytes 81-9F and E0-FC.
-bool IsCp932LeadByte(uint8_t byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
 // What a directory value reads as: the value's bytes up to the first zero
@@ -277,15 +263,14 @@ std::string DirectoryText(const Value& value) {
 }
 
 // The rules of the join, stated on their own: the directory is read
-// character by character; a directory whose last lead byte has no second
-// byte cannot be joined (false). A name that brings its own backslash is
-// appended as it is; any other gets one backslash first unless the
-// directory's last character is one.
+// character by character in code page 932, the layer's; a directory whose last lead byte has no
+// second byte cannot be joined (false). A name that brings its own backslash is appended as it is;
+// any other gets one backslash first unless the directory's last character is one.
 bool Join(const std::string& directory, const std::string& name, std::string* path) {
   bool endsInBackslash = false;
   for (size_t i = 0; i < directory.size(); ++i) {
     const uint8_t byte = static_cast<uint8_t>(directory[i]);
-    if (IsCp932LeadByte(byte)) {
+    if (testing_support::IsLeadByte(byte)) {
       if (i + 1 == directory.size()) return false;
       endsInBackslash = false;
       ++i;
@@ -319,7 +304,7 @@ struct Row {
 };
 
 struct Prediction {
-  Outcome outcome = Outcome::Done;
+  UpdateStatus outcome = UpdateStatus::Done;
   int failingRow = 4;  // rows from here on are not written (4: none fails)
   Row rows[3];
 };
@@ -344,18 +329,18 @@ bool Writable(const fs::path& host, const std::set<fs::path>& madeBefore) {
   return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0;
 }
 
-Prediction Predict(const Value& game, const Value& library) {
+Prediction Predict(const Values& values) {
   Prediction p;
   std::string directory;
   std::set<fs::path> made;
   for (int r = 0; r < 3; ++r) {
     const release_facts::Payload& payload = release_facts::Payloads()[r];
-    if (r < 2) {  // row 1 reads the default value, row 2 "DLL"
-      const Value& value = r == 0 ? game : library;
-      if (value.present || r == 0) directory = value.present ? DirectoryText(value) : "";
+    if (run_table::ReadsItsValue(r + 1)) {
+      // A value that is missing leaves the directory read before.
+      const Value& value = values.at(payload.value);
+      if (value.present) directory = DirectoryText(value);
       if (directory.empty()) {
-        // After the script file is written, the libraries cannot be.
-        p.outcome = r == 0 ? Outcome::NotInstalled : Outcome::WriteFailed;
+        p.outcome = run_table::StatusOfUnreadValue(r + 1);
         p.failingRow = r + 1;
         return p;
       }
@@ -365,7 +350,7 @@ Prediction Predict(const Value& game, const Value& library) {
                         OracleHostPath(row.path, &row.host);
     row.hasPath = joined;
     if (!joined || !Writable(row.host, made)) {
-      p.outcome = Outcome::WriteFailed;
+      p.outcome = UpdateStatus::WriteFailed;
       p.failingRow = r + 1;
       return p;
     }
@@ -429,7 +414,58 @@ bool IsStrictPrefix(const std::vector<uint8_t>& part, const std::vector<uint8_t>
   return part.size() < whole.size() && std::equal(part.begin(), part.end(), whole.begin());
 }
 
+// The tables as JSON: pieces as hex, names as UTF-8.
+void PrintTables() {
+  const auto quoted = [](const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text)
+      out += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+    return out + "\"";
+  };
+  const auto list = [&](const std::vector<std::string>& items, bool hex) {
+    std::string out = "[";
+    for (const std::string& item : items) {
+      std::string text = item;
+      if (hex) {
+        text.clear();
+        for (const unsigned char byte : item) {
+          char digits[3];
+          std::snprintf(digits, sizeof digits, "%02x", byte);
+          text += digits;
+        }
+      }
+      out += (out.size() > 1 ? ", " : "") + quoted(text);
+    }
+    return out + "]";
+  };
+  std::vector<std::string> files;
+  for (const release_facts::Payload& payload : release_facts::Payloads()) {
+    files.push_back(payload.file);
+  }
+  std::string faults = "[";
+  for (const std::string& name : run_table::FaultNames()) {
+    faults += (faults.size() > 1 ? ", [" : "[") + quoted(name) + ", " +
+              std::to_string(run_table::Occurrences(RunSteps(), name)) + "]";
+  }
+  std::printf(
+      "{\"literal\": %d, \"run\": %d, \"pieces\": %s,\n \"directories\": %s,\n"
+      " \"target_directories\": %s, \"files\": %s, \"values\": %s,\n \"faults\": %s]}\n",
+      path_pieces::kLiteral, path_pieces::kRun,
+      list({std::begin(path_pieces::kWholeRun), std::end(path_pieces::kWholeRun)}, true).c_str(),
+      list({std::begin(kDirectories), std::end(kDirectories)}, false).c_str(),
+      list({std::begin(kTargetDirectories), std::end(kTargetDirectories)}, false).c_str(),
+      list(files, false).c_str(), list(ValueNames(), false).c_str(), faults.c_str());
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (std::getenv("PLOVIK_WHOLE_RUN_TABLES") != nullptr) {
+    PrintTables();
+    std::exit(0);
+  }
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in(data, size);
@@ -438,13 +474,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t faultCall = in.Byte();
   const int nth = 1 + in.Byte() % 64;
   const seam::Repeat repeat = (in.Byte() & 1) != 0 ? seam::Repeat::FromThenOn : seam::Repeat::Once;
-  const Value game = ReadTypedValue(in);
-  const Value library = ReadTypedValue(in);
-  WriteRegistry(game, library);
+  Values values;
+  for (const std::string& name : ValueNames()) values[name] = ReadTypedValue(in);
+  WriteRegistry(values);
 
-  const std::vector<std::string> faults = FaultNames();
+  const std::vector<std::string> faults = run_table::FaultNames();
   const std::string fault = faultCall == 0 ? "" : faults[(faultCall - 1) % faults.size()];
-  const Prediction expected = Predict(game, library);
+  const Prediction expected = Predict(values);
   const Tree before = Snapshot();
 
   g_boxes.clear();
@@ -467,7 +503,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (std::getenv("PLOVIK_FUZZ_TRACE") != nullptr) {
     std::fprintf(stderr, "fault %s #%d (%d hits); expected %s at row %d; boxes %zu, shown %s\n",
                  fault.empty() ? "none" : fault.c_str(), nth, faulted ? 1 : 0,
-                 kBoxNames[static_cast<int>(expected.outcome)], expected.failingRow, g_boxes.size(),
+                 StatusName(expected.outcome), expected.failingRow, g_boxes.size(),
                  g_boxes.size() == 2 ? "yes" : "no");
   }
 
@@ -494,44 +530,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool asked = !g_boxes.empty();
   const bool answeredYes = asked && g_answer == IDYES;
   if (asked && !answeredYes && g_boxes.size() != 1) Breach("a box after the answer No");
-  int shown = -1;  // the outcome box, as an index of kBoxNames
+  std::optional<UpdateStatus> shown;  // the status whose box is shown
   if (answeredYes) {
     if (g_boxes.size() > 2) Breach("more than one outcome box");
     if (g_boxes.size() == 2) {
-      for (int o = 0; o < 4; ++o) {
-        const release_facts::Box& box = release_facts::BoxNamed(kBoxNames[o]);
+      for (const UpdateStatus status : kStatuses) {
+        const release_facts::Box& box = BoxFor(status);
         if (g_boxes[1].text == ToCp932(box.text) && g_boxes[1].style == box.style) {
-          shown = o;
+          shown = status;
         }
       }
-      if (shown < 0) Breach("the outcome box is none of the four");
+      if (!shown) Breach("the outcome box is none of the four");
     } else if (!boxFault) {
       Breach("no outcome box");
     }
   }
+  const std::string shownName = shown ? StatusName(*shown) : "none";
   // The status returned is the one its box reports, and there is one only
   // after Yes.
   if (ran != answeredYes) Breach(ran ? "a status without Yes" : "no status after Yes");
-  if (ran && shown >= 0 && std::string(kBoxNames[shown]) != StatusName(returned)) {
-    Breach(std::string("returned ") + StatusName(returned) + ", shown " + kBoxNames[shown]);
+  if (ran && shown && *shown != returned) {
+    Breach(std::string("returned ") + StatusName(returned) + ", shown " + shownName);
   }
   // Under a fault, the box is the one the run would show without it, or
-  // the one the failing call's own failure calls for.
-  if (faulted && shown >= 0 && shown != static_cast<int>(expected.outcome) &&
-      (OutcomesOfFailing(fault) & 1u << shown) == 0) {
-    Breach(std::string("outcome ") + kBoxNames[shown] + " under a fault of " + fault +
-           ", expected " + kBoxNames[static_cast<int>(expected.outcome)]);
+  // one that the run table says the failing call's own failure leads to.
+  if (faulted && shown && *shown != expected.outcome &&
+      run_table::StatusesOfFailing(RunSteps(), fault).count(*shown) == 0) {
+    Breach("outcome " + shownName + " under a fault of " + fault + ", expected " +
+           StatusName(expected.outcome));
   }
 
   // The targets, at the oracle's paths. A row may lack its stamp only when
   // a call that stamping makes failed: a single failure takes one row's
   // stamp at most (whether a lasting one takes later rows' depends on the
   // payload's size: a block that cannot shrink still carries the stamp).
-  const std::set<std::string> stampFaults = {"GlobalReAlloc",        "GlobalLock",
-                                             "FindFirstFileA",       "CreateFileA",
-                                             "SystemTimeToFileTime", "LocalFileTimeToFileTime",
-                                             "SetFileTime"};
-  const bool stampExcused = faulted && stampFaults.count(fault) != 0;
+  const bool stampExcused = faulted && run_table::MayTakeAStamp(RunSteps(), fault);
   int updated = 0;    // rows, from the first, whose target holds its payload
   int unstamped = 0;  // of those, rows without their stamp
   for (int r = 0; r < 3 && r + 1 < expected.failingRow; ++r) {
@@ -548,17 +581,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++updated;
   }
   const bool allUpdated = updated == 3;
-  if ((shown == 0) != allUpdated && !(allUpdated && !answeredYes) &&
-      !(allUpdated && boxFault && shown < 0)) {
-    Breach(shown == 0 ? "Done, but the targets are not all right"
-                      : "the targets are all right, but not Done");
+  const bool shownDone = shown == UpdateStatus::Done;
+  if (shownDone != allUpdated && !(allUpdated && !answeredYes) &&
+      !(allUpdated && boxFault && !shown)) {
+    Breach(shownDone ? "Done, but the targets are not all right"
+                     : "the targets are all right, but not Done");
   }
   if (answeredYes && !faulted) {
-    if (shown != static_cast<int>(expected.outcome)) {
-      Breach(std::string("outcome ") + (shown < 0 ? "none" : kBoxNames[shown]) + ", expected " +
-             kBoxNames[static_cast<int>(expected.outcome)]);
+    if (shown != expected.outcome) {
+      Breach("outcome " + shownName + ", expected " + StatusName(expected.outcome));
     }
-    if (expected.outcome != Outcome::Done && updated != expected.failingRow - 1) {
+    if (expected.outcome != UpdateStatus::Done && updated != expected.failingRow - 1) {
       Breach("rows written before the failing row: " + std::to_string(updated));
     }
   }

@@ -18,7 +18,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from pylib import facts, resources  # noqa: E402
+from pylib import facts, registry, resources  # noqa: E402
 from pylib.scratch import scratch_dir  # noqa: E402
 from pylib.wine_server import WineServerDirectory  # noqa: E402
 
@@ -29,24 +29,12 @@ PROGRAM = os.path.abspath(sys.argv.pop(1))
 EXE = os.path.abspath(sys.argv.pop(1))
 CARRIED = resources.by_type_and_name(resources.of_file(EXE))
 EXIT = facts.LINUX_EXIT_CODES
-# A run takes well under a second natively, a few seconds under valgrind.
-RUN_SECONDS = 60 if WRAPPER else 10
+# How long one run may take: well under a second natively, a few seconds
+# under valgrind, many times that on a busy machine. Only a run that has
+# hung takes longer.
+RUN_SECONDS = 300 if WRAPPER else 120
 # The server check waits this long for a lingering server (README).
 SERVER_WAIT = 8
-
-
-def wine_escaped(text):
-    """A name or string as wineserver writes it in user.reg: '\\' and '"'
-    escaped, each UTF-16 unit above 127 as \\x and four hex digits."""
-    out = ""
-    for c in text:
-        if c in '\\"':
-            out += "\\" + c
-        elif ord(c) > 127:
-            out += "\\x%04x" % ord(c)
-        else:
-            out += c
-    return out
 
 
 def user_reg(game_dir=None):
@@ -56,8 +44,9 @@ def user_reg(game_dir=None):
              "", "#arch=win64", "", "[Control Panel\\\\Desktop] 1700000000",
              '"Wallpaper"=""', ""]
     if game_dir is not None:
-        lines += [f"[{wine_escaped(facts.KEY)}] 1700000000", "#time=1da2c1e2f3a4b5c",
-                  f'@="{wine_escaped(game_dir)}"', f'"DLL"="{wine_escaped(game_dir + "DLL")}"', ""]
+        escaped = registry.user_reg_text
+        lines += [f"[{registry.GAME_KEY_IN_USER_REG}] 1700000000", "#time=1da2c1e2f3a4b5c",
+                  f'@="{escaped(game_dir)}"', f'"DLL"="{escaped(game_dir + "DLL")}"', ""]
     lines += ["[Software\\\\Wine] 1700000000", '"Version"="win10"', ""]
     return "\n".join(lines) + "\n"
 

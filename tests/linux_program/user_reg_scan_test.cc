@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -24,36 +23,10 @@ using linux_program::UserRegScan;
 using testing_support::ScratchDir;
 using testing_support::WriteHostFile;
 
-// A name as wineserver writes it in user.reg: '\' doubled, each UTF-16
-// unit above 127 as "\x" and four hex digits (the key's are all in the
-// first plane).
-std::string WineEscaped(const std::string& utf8) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size();) {
-    const unsigned char c = utf8[i];
-    unsigned unit = c;
-    size_t length = 1;
-    if (c >= 0xE0) {
-      unit = (c & 0x0F) << 12 | (utf8[i + 1] & 0x3F) << 6 | (utf8[i + 2] & 0x3F);
-      length = 3;
-    } else if (c >= 0xC0) {
-      unit = (c & 0x1F) << 6 | (utf8[i + 1] & 0x3F);
-      length = 2;
-    }
-    i += length;
-    char escaped[8];
-    std::snprintf(escaped, sizeof escaped, "\\x%04x", unit);
-    out += unit == '\\' ? std::string("\\\\")
-           : unit > 127 ? std::string(escaped)
-                        : std::string(1, c);
-  }
-  return out;
-}
-
 const std::string kHeader =
     "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21\n\n#arch=win64\n";
 
-std::string GameKeyLine() { return "[" + WineEscaped(release_facts::KeyPath()) + "] 1700000000\n"; }
+std::string GameKeyLine() { return "[" + release_facts::KeyInUserReg() + "] 1700000000\n"; }
 
 std::string KeyPath() { return testing_support::ToCp932(release_facts::KeyPath()); }
 
@@ -100,7 +73,7 @@ TEST(UserRegScan, FindsTheKeyAsTheReaderDoes) {
       {"the value after the key's end",
        kHeader + game + "\n[Software\\\\Other] 1\n@=\"C:\\\\Game\\\\\"\n", UserRegScan::NoKey, ""},
       {"only a key below the game's",
-       kHeader + "[" + WineEscaped(release_facts::KeyPath()) + "\\\\Sub] 1\n@=\"C:\\\\G\"\n",
+       kHeader + "[" + release_facts::KeyInUserReg() + "\\\\Sub] 1\n@=\"C:\\\\G\"\n",
        UserRegScan::NoKey, ""},
       {"a key of the same length", kHeader + twin + "@=\"C:\\\\Game\\\\\"\n", UserRegScan::NoKey,
        ""},

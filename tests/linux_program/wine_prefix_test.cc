@@ -8,8 +8,10 @@
 
 #include "linux_program/configuration.h"
 #include "linux_program/layer_setup.h"
+#include "tests/support/code_page.h"
 #include "tests/support/layer_setup.h"
 #include "tests/support/layer_test.h"
+#include "tests/support/release_facts.h"
 
 namespace platform_test {
 namespace {
@@ -25,13 +27,14 @@ void InstallFromEnvironment() {
 
 // The file as Wine writes it (every UTF-16 unit above 127 as "\x..."), with
 // lines Wine cannot read mixed in. ゲームソ is 0x30b2 0x30fc 0x30e0 0x30bd.
-const char kUserReg[] =
+const std::string kUserReg =
     "WINE REGISTRY Version 2\n"
     ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n"
     "\n"
     "#arch=win64\n"
-    "\n"
-    "[Software\\\\Trevalune\\\\PLOVIK\\x30a2\\x30a4\\x30e9\\x30f3\\x30c9] 1700000000\n"
+    "\n[" +
+    release_facts::KeyInUserReg() +
+    "] 1700000000\n"
     "#time=1da2c1e2f3a4b5c\n"
     "@=\"C:\\\\Game\\\\\"\n"
     "\"DLL\"=\"C:\\\\\\x30b2\\x30fc\\x30e0\\x30bd\\\\DLL\"\n"
@@ -61,7 +64,8 @@ const char kUserReg[] =
     "[Software\\\\Other] 1700000000\n"
     "\"x\"=dword:1\n";
 
-#define GAME_KEY "Software\\Trevalune\\PLOVIK\x83\x41\x83\x43\x83\x89\x83\x93\x83\x68"
+// The game's key as the program asks for it, in code page 932.
+std::string GameKey() { return testing_support::ToCp932(release_facts::KeyPath()); }
 
 struct Query {
   const char* name;
@@ -141,7 +145,7 @@ TEST_F(WineRegistryFileTest, ReadsWhatWineWritesAndSkipsWhatWineSkips) {
       // key before it.
       {"Orphan", ERROR_FILE_NOT_FOUND, 0, ""},
   };
-  ExpectValues(GAME_KEY, std::begin(queries), std::end(queries));
+  ExpectValues(GameKey().c_str(), std::begin(queries), std::end(queries));
   EXPECT_EQ(OpenStatus("software\\trevalune"), ERROR_SUCCESS);  // a parent
   EXPECT_EQ(OpenStatus("Software\\Unclosed"), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(OpenStatus("Software\\Other"), ERROR_SUCCESS);
@@ -192,7 +196,7 @@ class WinePrefixTest : public LayerTest {
 
 TEST_F(WinePrefixTest, RegistryComesFromUserReg) {
   const Query queries[] = {{"", ERROR_SUCCESS, REG_SZ, {"C:\\Game\\", 9}}};
-  ExpectValues(GAME_KEY, std::begin(queries), std::end(queries));
+  ExpectValues(GameKey().c_str(), std::begin(queries), std::end(queries));
 }
 
 TEST_F(WinePrefixTest, DrivesComeFromDosdevicesAndNamesMatchInAnyCase) {
@@ -234,7 +238,7 @@ TEST_F(WinePrefixTest, OwnVariablesTurnThePrefixOff) {
     // PLOVIK_DRIVE_C set: the prefix is not read, for the registry either.
     ScopedEnv driveC("PLOVIK_DRIVE_C", elsewhere.HostPath().c_str());
     InstallFromEnvironment();
-    EXPECT_EQ(OpenStatus(GAME_KEY), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(OpenStatus(GameKey().c_str()), ERROR_FILE_NOT_FOUND);
     EXPECT_TRUE(Create("C:\\x.txt"));
     EXPECT_TRUE(HostExists(elsewhere.HostPath("x.txt")));
     EXPECT_FALSE(Create("E:\\y.txt"));

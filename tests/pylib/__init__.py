@@ -2,7 +2,7 @@
 
     facts      the release's expected values (tests/fixture/release.json)
     resources  a PE image's resources, read with pefile
-    registry   regedit files
+    registry   regedit files, and the game key as user.reg spells it
     wine       running Windows programs in a Wine prefix
     xvfb       a private X display
     scratch    throwaway directories

@@ -1,6 +1,9 @@
 """regedit files: "Windows Registry Editor Version 5.00", UTF-16 with a
 byte-order mark, as regedit writes them. Both Wine's regedit and the Linux
-program's registry reader take them."""
+program's registry reader take them. And the game key's name as Wine's
+server writes it in a prefix's user.reg."""
+
+from pylib import facts
 
 
 def quoted(text):
@@ -26,6 +29,25 @@ def reg_file(keys, removed=()):
             lines.append(("@" if name == "" else quoted(name)) + "=" + data)
         lines.append("")
     return ("\ufeff" + "\r\n".join(lines) + "\r\n").encode("utf-16-le")
+
+
+def user_reg_text(text):
+    """A key's name or a string as Wine's server writes it in user.reg: '\\'
+    and '"' escaped, each UTF-16 unit above 127 as "\\x" and its four hex
+    digits (the game key's units all have four)."""
+    units = text.encode("utf-16-le")
+    out = ""
+    for i in range(0, len(units), 2):
+        unit = int.from_bytes(units[i:i + 2], "little")
+        out += (f"\\x{unit:04x}" if unit > 127 else
+                "\\" + chr(unit) if chr(unit) in '\\"' else chr(unit))
+    return out
+
+
+# The game key's name in user.reg: the one statement of it the tests hold.
+# The C++ tests get it from here (release_facts::KeyInUserReg); the
+# differential tests check it against the user.reg Wine itself writes.
+GAME_KEY_IN_USER_REG = user_reg_text(facts.KEY)
 
 
 # Xvfb runs no window manager, and Wine waits two seconds for one to

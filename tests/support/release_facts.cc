@@ -9,6 +9,7 @@ namespace release_facts {
 // tests/fixture/release.json, compiled in so that the tests read it under
 // Wine as well (release_fixture.cc, made by the build).
 extern const char kReleaseFixture[];
+extern const char kKeyInUserReg[];
 
 namespace {
 
@@ -64,6 +65,10 @@ const Facts& All() {
 
 const std::string& Caption() { return All().caption; }
 const std::string& KeyPath() { return All().key; }
+const std::string& KeyInUserReg() {
+  static const std::string key = kKeyInUserReg;
+  return key;
+}
 const Box& BoxNamed(const std::string& name) { return All().boxes.at(name); }
 const std::vector<Payload>& Payloads() { return All().payloads; }
 int LinuxExitCode(const std::string& outcome) { return All().exitCodes.at(outcome); }

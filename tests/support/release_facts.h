@@ -24,6 +24,9 @@ struct Payload {
 
 const std::string& Caption();  // UTF-8
 const std::string& KeyPath();  // UTF-8, under HKEY_CURRENT_USER
+// The key's path as Wine's server spells it in a prefix's user.reg
+// (tests/pylib/registry.py states the spelling).
+const std::string& KeyInUserReg();
 // "confirm", "done", "package_broken", "write_failed" or "not_installed".
 const Box& BoxNamed(const std::string& name);
 // In the order of writing.

@@ -2,12 +2,8 @@
 
 #include "tests/support/release_facts.h"
 
-const char* const kDoneUtf8 = release_facts::BoxNamed("done").text.c_str();
-const char* const kPackageBrokenUtf8 = release_facts::BoxNamed("package_broken").text.c_str();
-const char* const kWriteFailedUtf8 = release_facts::BoxNamed("write_failed").text.c_str();
-const char* const kNotInstalledUtf8 = release_facts::BoxNamed("not_installed").text.c_str();
-const char* const kConfirmUtf8 = release_facts::BoxNamed("confirm").text.c_str();
-const char* const kCaptionUtf8 = release_facts::Caption().c_str();
+const UpdateStatus kStatuses[4] = {UpdateStatus::Done, UpdateStatus::PackageBroken,
+                                   UpdateStatus::WriteFailed, UpdateStatus::NotInstalled};
 
 const char* StatusName(UpdateStatus status) {
   switch (status) {
@@ -23,12 +19,20 @@ const char* StatusName(UpdateStatus status) {
   return "unknown";
 }
 
+const release_facts::Box& BoxFor(UpdateStatus status) {
+  return release_facts::BoxNamed(StatusName(status));
+}
+
+// The bytes of the build's payload files, which the build also carries as
+// the test programs' resources (test_payloads.cc, made by CMakeLists.txt).
+namespace test_payloads {
+extern const unsigned char* const kRows[3];
+extern const unsigned long kSizes[3];
+}  // namespace test_payloads
+
 testing_support::Bytes TestPayload(int row) {
-  // The same rule that made the program's payload files (CMakeLists.txt).
-  const size_t sizes[] = {40, 10, 3000};
-  testing_support::Bytes bytes(sizes[row - 1]);
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 7 + row) % 251);
-  return bytes;
+  const unsigned char* bytes = test_payloads::kRows[row - 1];
+  return testing_support::Bytes(bytes, bytes + test_payloads::kSizes[row - 1]);
 }
 
 namespace {

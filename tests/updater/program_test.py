@@ -638,8 +638,7 @@ class WineRunning(Install):
     write, and nothing is written; while the program writes, it holds the
     server's lock, as a running server would."""
 
-    USER_REG = ("WINE REGISTRY Version 2\n\n[Software\\\\Trevalune\\\\PLOVIK"
-                "\\x30a2\\x30a4\\x30e9\\x30f3\\x30c9] 1\n"
+    USER_REG = (f"WINE REGISTRY Version 2\n\n[{registry.GAME_KEY_IN_USER_REG}] 1\n"
                 '@="C:\\\\Game\\\\"\n"DLL"="C:\\\\Game\\\\DLL"\n')
 
     def setUp(self):

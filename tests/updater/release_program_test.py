@@ -68,8 +68,9 @@ def main():
         env = {k: v for k, v in os.environ.items()
                if not k.startswith("PLOVIK_") and k != "WINEPREFIX"}
         env.update(TZ="Asia/Tokyo", PLOVIK_DRIVE_C=drive_c, PLOVIK_REGISTRY=reg)
+        # Under a second here; the limit only catches a hang, however busy the machine.
         done = subprocess.run([PROGRAM, "--yes", exe], env=env, capture_output=True,
-                              stdin=subprocess.DEVNULL, timeout=30)
+                              stdin=subprocess.DEVNULL, timeout=120)
         problems = []
         if done.returncode != facts.LINUX_EXIT_CODES["done"]:
             problems.append(f"exit {done.returncode}: {done.stderr.decode(errors='replace')}")

@@ -1,14 +1,17 @@
 // The texts the updater shows are stored in code page 932, byte for byte
 // what an independent conversion (iconv) makes of the release's expected
-// texts; the payload table and the boxes' styles are the expected ones.
+// texts; each status shows its box; the payload table is the expected one.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <string>
 
 #include "tests/support/code_page.h"
 #include "tests/support/release_facts.h"
+#include "tests/updater/expected.h"
 #include "updater/messages.h"
 #include "updater/payload_table.h"
 #include "updater/update_status.h"
@@ -41,22 +44,33 @@ TEST(Texts, StoredInCodePage932) {
 }
 
 TEST(Texts, OutcomeBoxes) {
-  const struct {
-    UpdateStatus status;
-    const char* text;
-    const char* box;
-  } cases[] = {
-      {UpdateStatus::Done, kDoneText, "done"},
-      {UpdateStatus::PackageBroken, kPackageBrokenText, "package_broken"},
-      {UpdateStatus::WriteFailed, kWriteFailedText, "write_failed"},
-      {UpdateStatus::NotInstalled, kNotInstalledText, "not_installed"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.box);
-    const OutcomeBox box = OutcomeBoxFor(c.status);
-    EXPECT_STREQ(c.text, box.text);
-    EXPECT_EQ(release_facts::BoxNamed(c.box).style, box.style);
+  for (const UpdateStatus status : kStatuses) {
+    SCOPED_TRACE(StatusName(status));
+    const OutcomeBox box = OutcomeBoxFor(status);
+    EXPECT_EQ(ToCp932(BoxFor(status).text), box.text);
+    EXPECT_EQ(BoxFor(status).style, box.style);
   }
+}
+
+// The tests' own statement of code page 932's lead bytes, judged by the C
+// library's converter: a lead byte alone is a character cut short.
+TEST(CodePage932, LeadBytesAsIconvReadsThem) {
+  const iconv_t convert = iconv_open("UTF-8", "CP932");
+  ASSERT_NE(reinterpret_cast<iconv_t>(-1), convert);
+  for (int value = 1; value <= 0xFF; ++value) {
+    char byte = static_cast<char>(value);
+    char* in = &byte;
+    size_t inLeft = 1;
+    char out[8];
+    char* at = out;
+    size_t outLeft = sizeof out;
+    iconv(convert, nullptr, nullptr, nullptr, nullptr);
+    const bool cutShort =
+        iconv(convert, &in, &inLeft, &at, &outLeft) == static_cast<size_t>(-1) && errno == EINVAL;
+    EXPECT_EQ(cutShort, testing_support::IsLeadByte(static_cast<unsigned char>(value)))
+        << std::hex << value;
+  }
+  iconv_close(convert);
 }
 
 // The stamp as a SYSTEMTIME, its day of the week worked out by the C library.

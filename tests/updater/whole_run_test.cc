@@ -1,8 +1,8 @@
 // The driver's whole run in this process, natively and under Wine: every
-// platform call it makes, in order, against a table written from the
-// design; then the same run with each failable call failed at each of its
-// invocations, once and from then on, each case checked against what that
-// table says the failure must lead to.
+// platform call it makes, in order, against the run table written from the
+// design (run_table.h); then the same run with each failable call failed at
+// each of its invocations, once and from then on, each case checked against
+// what that table says the failure must lead to.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include "tests/support/installed_game.h"
 #include "tests/support/release_facts.h"
 #include "tests/updater/expected.h"
+#include "tests/updater/run_table.h"
 #include "updater/target_path.h"
 #include "updater/update_driver.h"
 
@@ -29,167 +30,32 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::Bytes;
 
-// What failing one call of the run leads to.
-enum class Effect {
-  None,           // the run goes on as if nothing happened
-  Quiet,          // the run ends before anything is asked or touched: no box
-  Unstamped,      // the run goes on; the row's file keeps the time of writing
-  EndsUntouched,  // the run ends with the step's status; the row's file as it was
-  EndsEmptied,    // ... the row's file emptied by its opening, or a prefix written
-};
-enum class Status { Done, PackageBroken, WriteFailed, NotInstalled };
-
-struct Step {
-  std::string name;
-  std::string call;  // as the seam records it; empty for faults with no call
-  int row;           // 0: not in a row
-  Effect effect;
-  Status status;
-};
-
-// Text as the seam records it: printable ASCII as it is, other bytes \xNN.
-std::string Quoted(const std::string& bytes) {
-  std::string text = "\"";
-  for (unsigned char byte : bytes) {
-    char escaped[5];
-    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-    text += (byte >= 0x20 && byte < 0x7F) ? std::string(1, static_cast<char>(byte)) : escaped;
-  }
-  return text + "\"";
-}
+using run_table::Effect;
+using run_table::Expectation;
+using run_table::Step;
+using Status = UpdateStatus;
 
 struct Row {
-  std::string type;
-  int id;
-  std::string value;
-  std::string file;  // under the game directory
+  std::string file;  // under the root: in the directory the test's key names for its value
 };
 // The release's rows, with the library directory the test's key names.
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = [] {
     std::vector<Row> made;
     for (const release_facts::Payload& p : release_facts::Payloads()) {
-      made.push_back({p.type, p.id, p.value,
-                      "\\Game\\" + std::string(p.value.empty() ? "" : "DLL\\") + p.file});
+      made.push_back({"\\Game\\" + std::string(p.value.empty() ? "" : "DLL\\") + p.file});
     }
     return made;
   }();
   return rows;
 }
 
-std::string StyleText(const char* box) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", release_facts::BoxNamed(box).style);
-  return text;
+// The run table of a run that writes to the key's directories under root.
+std::vector<Step> RunSteps(const std::string& root) {
+  std::vector<std::string> targets;
+  for (const Row& row : Rows()) targets.push_back(root + row.file);
+  return run_table::Steps(targets);
 }
-
-// The run's calls, from the design: the driver's sequence, each toolkit
-// operation's own, and the three kinds of opening.
-class RunTable {
- public:
-  explicit RunTable(const std::string& root) : root_(root) {
-    Fault("new", 0, Effect::Quiet);  // the DiskFile
-    Fault("new", 0, Effect::Quiet);  // the ResLoader
-    Box(kConfirmUtf8, StyleText("confirm"), Effect::Quiet);
-    for (int r = 1; r <= 3; ++r) AddRow(r);
-    Box(kDoneUtf8, StyleText("done"), Effect::None);
-  }
-  const std::vector<Step>& Steps() const { return steps_; }
-
- private:
-  std::string Named() { return "#" + std::to_string(++alias_); }
-  void Call(const std::string& name, const std::string& arguments, int row, Effect effect,
-            Status status = Status::Done) {
-    steps_.push_back({name, name + "(" + arguments + ")", row, effect, status});
-  }
-  void Fault(const std::string& name, int row, Effect effect, Status status = Status::Done) {
-    steps_.push_back({name, "", row, effect, status});
-  }
-  void Box(const char* utf8, const std::string& style, Effect effect) {
-    Call("MessageBoxA",
-         "null, " + Quoted(testing_support::ToCp932(utf8)) + ", " +
-             Quoted(testing_support::ToCp932(kCaptionUtf8)) + ", " + style,
-         0, effect);
-  }
-  void AddRow(int r) {
-    const Row& row = Rows()[r - 1];
-    const std::string path = Quoted(root_ + row.file);
-    const std::string size = Hex(TestPayload(r).size());
-    const Effect packageBroken = Effect::EndsUntouched;
-    if (r <= 2) {  // each directory value is read before its first row
-      // Once the script file is written, the game is installed: a library
-      // directory that cannot be read means the libraries cannot be written.
-      const Status unread = r == 1 ? Status::NotInstalled : Status::WriteFailed;
-      const std::string key = Named();
-      const std::string keyPath = Quoted(testing_support::ToCp932(release_facts::KeyPath()));
-      Call("RegOpenKeyExA", "HKCU, " + keyPath + ", 0x0, 0xF003F, &", r, Effect::EndsUntouched,
-           unread);
-      Call("RegQueryValueExA", key + ", " + Quoted(row.value) + ", null, null, &, &", r,
-           Effect::EndsUntouched, unread);
-      Call("RegCloseKey", key, r, Effect::None);
-    }
-    // Load: the resource, a new block, its storage.
-    const std::string resource = Named();
-    Call("FindResourceA", "null, " + std::to_string(row.id) + ", " + Quoted(row.type), r,
-         packageBroken, Status::PackageBroken);
-    Call("SizeofResource", "null, " + resource, r, packageBroken, Status::PackageBroken);
-    const std::string loaded = Named();
-    Call("LoadResource", "null, " + resource, r, packageBroken, Status::PackageBroken);
-    Call("LockResource", loaded, r, packageBroken, Status::PackageBroken);
-    Fault("new", r, packageBroken, Status::PackageBroken);
-    const std::string memory = Named();
-    Call("GlobalAlloc", "0x42, " + size, r, packageBroken, Status::PackageBroken);
-    Call("GlobalLock", memory, r, packageBroken, Status::PackageBroken);
-    // Open for writing: the creating open, closed at once.
-    const std::string created = Named();
-    Call("CreateFileA", path + ", 0x40000000, 0x1, null, 0x2, 0x80000080, null", r,
-         Effect::EndsUntouched, Status::WriteFailed);
-    Call("CloseHandle", created, r, Effect::None);
-    // Write: probe, updating open, size, seek, one WriteFile, close.
-    const Effect emptied = Effect::EndsEmptied;
-    const std::string probe = Named();
-    Call("FindFirstFileA", path + ", &", r, emptied, Status::WriteFailed);
-    Call("FindClose", probe, r, Effect::None);
-    const std::string updated = Named();
-    Call("CreateFileA", path + ", 0x40000000, 0x1, null, 0x3, 0x80000080, null", r, emptied,
-         Status::WriteFailed);
-    Call("GetFileSize", updated + ", null", r, Effect::None);
-    Call("SetFilePointer", updated + ", 0, null, 0x0", r, emptied, Status::WriteFailed);
-    Call("WriteFile", updated + ", &, " + size + ", &, null", r, emptied, Status::WriteFailed);
-    Fault("WriteFile.short", r, emptied, Status::WriteFailed);
-    Call("CloseHandle", updated, r, Effect::None);
-    // ReAlloc to 16 bytes: a payload shorter than the stamp that cannot
-    // grow keeps its time; a longer one takes the stamp in its first bytes.
-    Call("GlobalUnlock", memory, r, Effect::None);
-    const std::string resized = Named();
-    Call("GlobalReAlloc", memory + ", 0x10, 0x42", r,
-         TestPayload(r).size() < 16 ? Effect::Unstamped : Effect::None);
-    Call("GlobalLock", resized, r, Effect::Unstamped);
-    // SetTime: probe, updating open, local time to UTC, last-write slot only.
-    const std::string timeProbe = Named();
-    Call("FindFirstFileA", path + ", &", r, Effect::Unstamped);
-    Call("FindClose", timeProbe, r, Effect::None);
-    const std::string stamped = Named();
-    Call("CreateFileA", path + ", 0x40000000, 0x1, null, 0x3, 0x80000080, null", r,
-         Effect::Unstamped);
-    Call("SystemTimeToFileTime", "&, &", r, Effect::Unstamped);
-    Call("LocalFileTimeToFileTime", "&, &", r, Effect::Unstamped);
-    Call("SetFileTime", stamped + ", null, null, &", r, Effect::Unstamped);
-    Call("CloseHandle", stamped, r, Effect::None);
-    // Release of the block.
-    Call("GlobalUnlock", resized, r, Effect::None);
-    Call("GlobalFree", resized, r, Effect::None);
-  }
-  static std::string Hex(size_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%zX", value);
-    return text;
-  }
-
-  std::string root_;
-  int alias_ = 0;
-  std::vector<Step> steps_;
-};
 
 struct ShownBox {
   bool ownerless;
@@ -232,17 +98,7 @@ class WholeRunTest : public testing::Test {
     seam::Replace("MessageBoxA", &AnswerYes);
     UpdateReport report;
     if (RunUpdate(&report) != RunOutcome::Reported) return std::nullopt;
-    switch (report.status) {
-      case UpdateStatus::Done:
-        return Status::Done;
-      case UpdateStatus::PackageBroken:
-        return Status::PackageBroken;
-      case UpdateStatus::WriteFailed:
-        return Status::WriteFailed;
-      case UpdateStatus::NotInstalled:
-        return Status::NotInstalled;
-    }
-    return std::nullopt;
+    return report.status;
   }
   uint64_t LastWriteTicks(const Row& row) {
     const std::string path = root + row.file;
@@ -288,8 +144,7 @@ TEST_F(WholeRunTest, CallsInTheDesignedOrder) {
     }
   }
   std::vector<std::string> expected;
-  const RunTable table(root);
-  for (const Step& step : table.Steps()) {
+  for (const Step& step : RunSteps(root)) {
     if (!step.call.empty()) expected.push_back(step.call);
   }
   EXPECT_EQ(expected, recorded);
@@ -300,58 +155,17 @@ TEST_F(WholeRunTest, CallsInTheDesignedOrder) {
   }
 }
 
-// What the table says a fault must lead to.
-struct Expectation {
-  bool quiet = false;
-  Status status = Status::Done;
-  int endRow = 4;  // rows from here on are not written
-  Effect endEffect = Effect::None;
-  std::set<int> unstamped;
-};
-
-Expectation Expect(const std::vector<Step>& steps, const std::string& name, int nth,
-                   seam::Repeat repeat) {
-  Expectation expected;
-  int seen = 0;
-  for (const Step& step : steps) {
-    if (step.name != name || ++seen < nth) continue;
-    if (repeat == seam::Repeat::Once && seen > nth) break;
-    if (step.effect == Effect::Unstamped) expected.unstamped.insert(step.row);
-    if (step.effect == Effect::Quiet) {
-      expected.quiet = true;
-      break;
-    }
-    if (step.effect == Effect::EndsUntouched || step.effect == Effect::EndsEmptied) {
-      expected.status = step.status;
-      expected.endRow = step.row;
-      expected.endEffect = step.effect;
-      break;
-    }
-  }
-  return expected;
-}
-
-const char* OutcomeText(Status status) {
-  const char* texts[] = {kDoneUtf8, kPackageBrokenUtf8, kWriteFailedUtf8, kNotInstalledUtf8};
-  return texts[static_cast<int>(status)];
-}
-UINT OutcomeStyle(Status status) {
-  const char* boxes[] = {"done", "package_broken", "write_failed", "not_installed"};
-  return release_facts::BoxNamed(boxes[static_cast<int>(status)]).style;
-}
+const char* OutcomeText(Status status) { return BoxFor(status).text.c_str(); }
+UINT OutcomeStyle(Status status) { return BoxFor(status).style; }
 
 bool IsPrefix(const Bytes& part, const Bytes& whole) {
   return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
 }
 
 TEST_F(WholeRunTest, EveryFailureOfEveryCall) {
-  const std::vector<Step> steps = RunTable(root).Steps();
-  std::vector<std::string> names = seam::FailableCalls();
-  names.push_back("new");
-  names.push_back("WriteFile.short");
-  for (const std::string& name : names) {
-    int occurrences = 0;
-    for (const Step& step : steps) occurrences += step.name == name ? 1 : 0;
+  const std::vector<Step> steps = RunSteps(root);
+  for (const std::string& name : run_table::FaultNames()) {
+    const int occurrences = run_table::Occurrences(steps, name);
     {
       PutOldFiles();
       seam::Scope scope;
@@ -362,7 +176,7 @@ TEST_F(WholeRunTest, EveryFailureOfEveryCall) {
       for (seam::Repeat repeat : {seam::Repeat::Once, seam::Repeat::FromThenOn}) {
         SCOPED_TRACE(name + " #" + std::to_string(nth) +
                      (repeat == seam::Repeat::Once ? " once" : " from then on"));
-        const Expectation expected = Expect(steps, name, nth, repeat);
+        const Expectation expected = run_table::Expect(steps, name, nth, repeat);
         PutOldFiles();
         const auto othersBefore = Others();
         seam::Scope scope;
@@ -381,7 +195,7 @@ TEST_F(WholeRunTest, EveryFailureOfEveryCall) {
           if (shown == 2) {
             EXPECT_EQ(testing_support::ToCp932(OutcomeText(expected.status)), g_boxes[1].text);
             EXPECT_EQ(OutcomeStyle(expected.status), g_boxes[1].style);
-            EXPECT_EQ(testing_support::ToCp932(kCaptionUtf8), g_boxes[1].caption);
+            EXPECT_EQ(testing_support::ToCp932(release_facts::Caption()), g_boxes[1].caption);
             EXPECT_TRUE(g_boxes[1].ownerless);
           }
         }
