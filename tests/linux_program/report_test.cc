@@ -64,7 +64,10 @@ TEST_F(ReportTest, AFailedJoinAfterAFailedStampNamesTheJoinsFile) {
   const std::string line = linux_program::FailureLine(report);
   EXPECT_EQ(line.find(Payloads()[0].file), std::string::npos) << line;
   EXPECT_EQ(line.rfind("cannot write " + Payloads()[1].joined + ": ", 0), 0u) << line;
-  EXPECT_NE(line.find("the value \"" + Payloads()[1].value + "\""), std::string::npos) << line;
+  EXPECT_NE(
+      line.find("the value \"" + Payloads()[1].value + "\" (" + game_.Root() + "\\Game\\DLL\\"),
+      std::string::npos)
+      << line;
 }
 
 // A file that cannot be created after an earlier failure elsewhere: the
