@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 cmake --preset native-release >/dev/null
 # The Linux program, the stand-in exe it is handed, the floors, and exes
 # that carry larger payloads.
-cmake --build --preset native-release --target PlovikUpdate plovik_standin_exe design_update \
+cmake --build --preset native-release --target plovik-update plovik_standin_exe design_update \
   raw_update bench_scaled_x10 bench_scaled_x100
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 --target PlovikUpdate boxdriver
