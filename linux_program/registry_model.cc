@@ -3,43 +3,36 @@
 #include <iterator>
 
 #include "linux_program/text.h"
+#include "platform/setup.h"
 
 namespace linux_program {
 namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 size_t CharLength(const std::string& s, size_t i) {
   return IsCp932Lead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
 }
 
-// How far `s` matches `prefix` from its start, character by character, or
-// npos when it does not.
+// How far `s` matches `prefix` from its start, names folded as the layer
+// folds them, or npos when it does not: `prefix` must also end where a
+// character of `s` ends (a lone lead byte ending it is no match for the
+// start of a double-byte character).
 size_t MatchPrefix(const std::string& s, const std::string& prefix) {
-  size_t i = 0;
-  while (i < prefix.size()) {
-    if (i >= s.size()) return std::string::npos;
-    const size_t n = CharLength(prefix, i);
-    if (n != CharLength(s, i)) return std::string::npos;
-    if (n == 2 ? s.compare(i, 2, prefix, i, 2) != 0 : Lower(s[i]) != Lower(prefix[i])) {
-      return std::string::npos;
-    }
-    i += n;
+  if (s.size() < prefix.size() || platform::FoldRegistryName(s).compare(
+                                      0, prefix.size(), platform::FoldRegistryName(prefix)) != 0) {
+    return std::string::npos;
   }
-  return i;
+  size_t i = 0;
+  while (i < prefix.size()) i += CharLength(s, i);
+  return i == prefix.size() ? i : std::string::npos;
 }
 
 }  // namespace
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && MatchPrefix(a, b) == a.size();
+  return platform::FoldRegistryName(a) == platform::FoldRegistryName(b);
 }
 
-std::string FoldName(const std::string& name) {
-  std::string folded = name;
-  for (size_t i = 0; i < folded.size(); i += CharLength(name, i)) folded[i] = Lower(folded[i]);
-  return folded;
-}
+std::string FoldName(const std::string& name) { return platform::FoldRegistryName(name); }
 
 bool IsAtOrBelow(const std::string& path, const std::string& key) {
   if (key.empty()) return true;

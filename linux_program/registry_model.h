@@ -85,11 +85,10 @@ class RegistryKeys {
   Map::iterator last_ = byName_.end();
 };
 
-// Registry names compare without regard to ASCII case; the bytes of a
-// double-byte character compare exactly.
+// Registry names compare as the layer compares them (FoldRegistryName in
+// platform/setup.h), so that the key the program reads is the key the layer
+// finds: EqualNoCase(a, b) exactly when FoldName(a) == FoldName(b).
 bool EqualNoCase(const std::string& a, const std::string& b);
-// `name` as EqualNoCase sees it: EqualNoCase(a, b) exactly when
-// FoldName(a) == FoldName(b).
 std::string FoldName(const std::string& name);
 // True when `path` is `key` itself or lies below it.
 bool IsAtOrBelow(const std::string& path, const std::string& key);

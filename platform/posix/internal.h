@@ -80,9 +80,7 @@ bool FindRegistryKey(const std::string& path, std::vector<RegistryValue>* values
 bool HostMayWrite();
 bool AnswerQuestionsYes();
 void TellBoxShown(bool asked, int result);
-// Registry names compare without regard to ASCII case; the bytes of a
-// double-byte character compare exactly.
-std::string FoldName(const std::string& name);
+// Registry names compared as FoldRegistryName (platform/setup.h) folds them.
 bool EqualNoCase(const std::string& a, const std::string& b);
 
 // Notes why a call failed, for this thread's caller (platform/host_error.h):

@@ -56,13 +56,9 @@ std::string WithoutTrailingSlashes(std::string root) {
 
 }  // namespace
 
-std::string FoldName(const std::string& name) {
-  std::string folded = name;
-  for (size_t i = 0; i < folded.size(); i += CharLength(name, i)) folded[i] = Lower(folded[i]);
-  return folded;
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  return FoldRegistryName(a) == FoldRegistryName(b);
 }
-
-bool EqualNoCase(const std::string& a, const std::string& b) { return FoldName(a) == FoldName(b); }
 
 bool FindDriveRoot(char letter, DriveRoot* root) {
   const char upper = static_cast<char>(letter & ~0x20);
@@ -76,7 +72,7 @@ bool FindDriveRoot(char letter, DriveRoot* root) {
 
 bool FindRegistryKey(const std::string& path, std::vector<RegistryValue>* values) {
   values->clear();
-  const std::string folded = FoldName(path);
+  const std::string folded = FoldRegistryName(path);
   return WithInstalled([&](const Installed& installed) {
     const auto found = installed.keys.find(folded);
     if (found != installed.keys.end()) {
@@ -106,6 +102,14 @@ void TellBoxShown(bool asked, int result) {
 
 }  // namespace internal
 
+std::string FoldRegistryName(const std::string& name) {
+  std::string folded = name;
+  for (size_t i = 0; i < folded.size(); i += internal::CharLength(name, i)) {
+    folded[i] = internal::Lower(folded[i]);
+  }
+  return folded;
+}
+
 void InstallSetup(Setup setup) {
   std::unique_ptr<internal::Installed> installed(new internal::Installed());
   for (std::optional<std::string>& drive : setup.drives) {
@@ -113,7 +117,7 @@ void InstallSetup(Setup setup) {
   }
   installed->setup = std::move(setup);
   for (const RegistryKey& key : installed->setup.registry) {
-    const std::string folded = internal::FoldName(key.path);
+    const std::string folded = FoldRegistryName(key.path);
     installed->keys.emplace(folded, &key);
     // Each '\' that is no trail byte ends a parent's path.
     for (size_t i = 0; i < key.path.size(); i += internal::CharLength(key.path, i)) {

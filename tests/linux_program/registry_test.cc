@@ -8,6 +8,7 @@
 
 #include "linux_program/configuration.h"
 #include "linux_program/layer_setup.h"
+#include "linux_program/registry_model.h"
 #include "linux_program/registry_source.h"
 #include "tests/support/layer_setup.h"
 #include "tests/support/layer_test.h"
@@ -111,6 +112,34 @@ TEST_F(RegistryTest, OpensKeysCaseInsensitivelyAndTheirParents) {
     } else {
       EXPECT_EQ(key, nullptr);
     }
+  }
+}
+
+// Which names are one name, and where a key's path ends: a double-byte
+// character is never split, nor its trail byte taken for a letter or a '\'.
+TEST(RegistryNames, OneNameAndTheKeysBelowIt) {
+  using linux_program::EqualNoCase;
+  using linux_program::IsAtOrBelow;
+  EXPECT_TRUE(EqualNoCase("Software\\PLOVIK", "software\\plovik"));
+  EXPECT_FALSE(EqualNoCase("\x83\x41", "\x83\x61")) << "ア and ャ differ in a trail byte";
+  EXPECT_FALSE(EqualNoCase("Game", "Game "));
+  struct Case {
+    const char* path;
+    const char* key;
+    bool below;
+  } cases[] = {
+      {"Software\\Plovik\\Game", "software\\PLOVIK", true},
+      {"Software\\Plovik", "Software\\Plovik", true},
+      {"Software", "", true},
+      {"Software\\Plovik\\Game", "Software\\Plov", false},
+      {"Software", "Software\\Plovik", false},
+      // ソ is 83 5C: a key ending in its lead byte alone holds nothing of it.
+      {"Software\\" SOFT_CP932, "Software\\\x83", false},
+      {"Software\\\x83\x5C\\Sub", "Software\\\x83\x5C", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " under " + c.key);
+    EXPECT_EQ(IsAtOrBelow(c.path, c.key), c.below);
   }
 }
 

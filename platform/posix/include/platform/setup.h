@@ -59,6 +59,11 @@ struct Setup {
   BoxWatcher* boxes = nullptr;  // null: nobody is told
 };
 
+// A registry name as the layer compares names: ASCII letters in lower case,
+// the bytes of each double-byte character as they stand. Two names are one
+// name exactly when their folds are equal; a fold is as long as its name.
+std::string FoldRegistryName(const std::string& name);
+
 // From now on the layer stands on `setup`. Before the first, no drive is
 // mapped and HKEY_CURRENT_USER holds no key. The gate and the watcher must
 // outlive every call that may ask them.
