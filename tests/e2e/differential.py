@@ -269,22 +269,11 @@ def run_linux(program, exe, prefix, own_variables):
 
 
 @contextlib.contextmanager
-def working_directory(path):
-    """Wine takes its current drive and directory from the host's."""
-    old = os.getcwd()
-    os.chdir(path)
-    try:
-        yield
-    finally:
-        os.chdir(old)
-
-
-@contextlib.contextmanager
 def case_directory(wine, case, scratch):
     """The case's working directory; outside every drive, the prefix's Z:
     link (to /) is put aside meanwhile."""
     if case.cwd is not None:
-        with working_directory(os.path.join(wine.drive_c, case.cwd)):
+        with contextlib.chdir(os.path.join(wine.drive_c, case.cwd)):
             yield
         return
     link = os.path.join(wine.prefix, "dosdevices", "z:")
@@ -292,7 +281,7 @@ def case_directory(wine, case, scratch):
     if target is not None:
         os.remove(link)
     try:
-        with working_directory(scratch):
+        with contextlib.chdir(scratch):
             yield
     finally:
         if target is not None:

@@ -125,4 +125,15 @@ int Run(std::FILE* in, std::FILE* out) {
   return std::ferror(in) ? 2 : 0;
 }
 
+int Main(int argc, char** argv) {
+  std::FILE* in = argc > 1 ? std::fopen(argv[1], "rb") : stdin;
+  if (in == nullptr) {
+    std::fprintf(stderr, "path_probe: cannot open %s\n", argv[1]);
+    return 2;
+  }
+  const int status = Run(in, stdout);
+  if (in != stdin) std::fclose(in);
+  return status;
+}
+
 }  // namespace path_probe

@@ -15,6 +15,9 @@ namespace path_probe {
 // Reads the lines of `in` and writes one report line per path to `out`
 // (path_probe.cc says the format). Returns main()'s exit status.
 int Run(std::FILE* in, std::FILE* out);
+// Runs on the file argv[1] names (else standard input), reporting on
+// standard output; each start file's main() returns it once set up.
+int Main(int argc, char** argv);
 
 // ---- each start file's part ---------------------------------------------
 

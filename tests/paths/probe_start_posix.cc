@@ -7,7 +7,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include "internal.h"
@@ -63,12 +62,5 @@ int main(int argc, char** argv) {
   std::string problem;
   linux_program::CheckHostSetup(nullptr, 0, &config, &problem);
   platform::InstallSetup(linux_program::LayerSetup(config));
-  std::FILE* in = argc > 1 ? std::fopen(argv[1], "rb") : stdin;
-  if (in == nullptr) {
-    std::fprintf(stderr, "path_probe: cannot open %s\n", argv[1]);
-    return 2;
-  }
-  const int status = path_probe::Run(in, stdout);
-  if (in != stdin) std::fclose(in);
-  return status;
+  return path_probe::Main(argc, argv);
 }

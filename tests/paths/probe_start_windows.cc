@@ -3,7 +3,6 @@
 // drive links.
 //
 //   path_probe [INPUT]    INPUT a file of lines (a DOS path), else stdin
-#include <cstdio>
 #include <string>
 
 #include "tests/paths/path_probe.h"
@@ -69,13 +68,4 @@ bool ChangeDirectory(const std::string& win32, const std::string&) {
 
 }  // namespace path_probe
 
-int main(int argc, char** argv) {
-  std::FILE* in = argc > 1 ? std::fopen(argv[1], "rb") : stdin;
-  if (in == nullptr) {
-    std::fprintf(stderr, "path_probe: cannot open %s\n", argv[1]);
-    return 2;
-  }
-  const int status = path_probe::Run(in, stdout);
-  if (in != stdin) std::fclose(in);
-  return status;
-}
+int main(int argc, char** argv) { return path_probe::Main(argc, argv); }

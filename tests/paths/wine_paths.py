@@ -304,19 +304,9 @@ def run_native(tools, prefix, input_path, cwd):
     return read_reports(done.stdout)
 
 
-@contextlib.contextmanager
-def working_directory(path):
-    """Wine takes its current drive and directory from the host's."""
-    old = os.getcwd()
-    os.chdir(path)
-    try:
-        yield
-    finally:
-        os.chdir(old)
-
-
 def run_wine(wine, probe, input_path, cwd):
-    with working_directory(cwd):
+    # Wine takes its current drive and directory from the host's.
+    with contextlib.chdir(cwd):
         status, out, err = wine.run([probe, dos_path(input_path)], "",
                                     timeout=3600 if wine.emulated else 600)
     if status != 0:
@@ -479,7 +469,7 @@ def main():
                 f.write(hex_field(path) + "\n")
         probe_copy = shutil.copy(probe, os.path.join(drive_c, "path_probe.exe"))
         off = Wine(prefix, [probe_copy])
-        with working_directory(elsewhere):
+        with contextlib.chdir(elsewhere):
             status, out, err = off.run([probe_copy, "C:\\off.txt"], "",
                                        timeout=3600 if off.emulated else 600)
         off.stop()
