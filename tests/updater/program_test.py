@@ -100,12 +100,17 @@ class LinuxProgram(unittest.TestCase):
     def tearDown(self):
         self.scratch.cleanup()
 
-    def run_program(self, values, answer):
-        """Runs the program with the game's key holding values (None: no key)."""
+    def env_with_key(self, values):
+        """The variables of a run with the game's key holding values (None:
+        no key)."""
         path = os.path.join(self.root, "user.reg")
         with open(path, "wb") as f:
             f.write(registry.reg_file([] if values is None else [(KEY, values)]))
-        env = dict(os.environ, TZ="Asia/Tokyo", PLOVIK_DRIVE_C=self.root, PLOVIK_REGISTRY=path)
+        return dict(os.environ, TZ="Asia/Tokyo", PLOVIK_DRIVE_C=self.root, PLOVIK_REGISTRY=path)
+
+    def run_program(self, values, answer):
+        """Runs the program with the game's key holding values (None: no key)."""
+        env = self.env_with_key(values)
         done = run([PROGRAM, EXE], input=answer.encode(), env=env, timeout=RUN_SECONDS)
         self.assertNotIn("==", done.stderr.decode("utf-8", "replace"), "valgrind's report")
         boxes = [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode("utf-8"))]
@@ -129,6 +134,26 @@ class LinuxProgram(unittest.TestCase):
         for target, _ in ROWS:
             with open(os.path.join(self.root, target), "rb") as f:
                 self.assertEqual(b"old", f.read())
+
+    def test_a_run_that_cannot_start_asks_nothing(self):
+        """Without memory for its first object the updater ends before its
+        question: its own exit code, not a No, and nothing written."""
+        if WRAPPER:
+            self.skipTest("valgrind's allocator takes the place of the one the fault is planted in")
+        env = dict(self.env_with_key({"": "C:\\Game\\", "DLL": "C:\\Game\\DLL"}),
+                   PLOVIK_TEST_FAIL="new")
+        done = subprocess.run([os.environ["PLOVIK_SEAMED_PROGRAM"], EXE], input=b"y\n",
+                              env=env, capture_output=True, timeout=RUN_SECONDS,
+                              start_new_session=True)
+        told = done.stderr.decode("utf-8", "replace")
+        self.assertEqual(EXIT["not_started"], done.returncode, told)
+        self.assertEqual(NOTHING_CHANGED.encode(), done.stdout, "no box, only the outcome")
+        self.assertNotIn("(y/n)", told)
+        self.assertEqual(told.splitlines()[-1:],
+                         ["plovik-update-seamed: the updater could not start: out of memory"])
+        for target, _ in ROWS:
+            with open(os.path.join(self.root, target), "rb") as f:
+                self.assertEqual(b"old", f.read(), target)
 
     def test_values_ending_in_a_lone_lead_byte(self):
         """A directory whose last byte is a lead byte of code page 932 (0x83,
