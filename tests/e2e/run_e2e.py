@@ -363,9 +363,18 @@ def run_scenario(wine, scenario, exe, boxdriver, payloads, scratch):
                     before = snapshot(wine.drive_c)
                     started = time.monotonic()
                     wait = 600 if wine.emulated else 30
-                    status, out, err = wine.run(
-                        [boxdriver, f"--timeout={wait}", "--pictures=" + dos_path(pictures),
-                         scenario.answers, dos_path(program)], display)
+                    helper = [boxdriver, f"--timeout={wait}", "--pictures=" + dos_path(pictures),
+                              scenario.answers, dos_path(program)]
+                    status, out, err = wine.run(helper, display)
+                    if (status, out.strip(), err.strip()) == (1, b"", b"") and \
+                            snapshot(wine.drive_c) == before:
+                        # Now and then Wine ends with status 1, silent, before
+                        # the box helper (whose statuses are others) has run
+                        # at all: the exe never started, nothing was written.
+                        # A second start judges the run.
+                        print(f"run {run}: Wine ended before the box helper ran; started again")
+                        wine.stop()
+                        status, out, err = wine.run(helper, display)
                     lines = out.decode("utf-8").splitlines()
                     print(f"run {run} ({time.monotonic() - started:.1f} s):")
                     for line in lines:
