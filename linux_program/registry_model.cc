@@ -32,8 +32,6 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
   return platform::FoldRegistryName(a) == platform::FoldRegistryName(b);
 }
 
-std::string FoldName(const std::string& name) { return platform::FoldRegistryName(name); }
-
 bool IsAtOrBelow(const std::string& path, const std::string& key) {
   if (key.empty()) return true;
   const size_t n = MatchPrefix(path, key);
@@ -41,7 +39,7 @@ bool IsAtOrBelow(const std::string& path, const std::string& key) {
 }
 
 RegistryKey* FindOrAddKey(RegistryKeys* keys, const std::string& path) {
-  std::string folded = FoldName(path);
+  std::string folded = platform::FoldRegistryName(path);
   auto& map = keys->byName_;
   auto& last = keys->last_;
   if (last != map.end() && last->first == folded) return &last->second;
@@ -58,7 +56,7 @@ RegistryKey* FindOrAddKey(RegistryKeys* keys, const std::string& path) {
 }
 
 const RegistryKey* FindKey(const RegistryKeys& keys, const std::string& path) {
-  const auto found = keys.byName_.find(FoldName(path));
+  const auto found = keys.byName_.find(platform::FoldRegistryName(path));
   return found == keys.byName_.end() ? nullptr : &found->second;
 }
 
@@ -67,7 +65,7 @@ const RegistryKey* FindKey(const RegistryKeys& keys, const std::string& path) {
 // those, a few may not lie below it (a '\' ending a double-byte character).
 bool HasKeyAtOrBelow(const RegistryKeys& keys, const std::string& path) {
   if (path.empty()) return true;
-  const std::string folded = FoldName(path);
+  const std::string folded = platform::FoldRegistryName(path);
   if (keys.byName_.count(folded)) return true;
   const auto last = keys.byName_.lower_bound(folded + ']');
   for (auto it = keys.byName_.lower_bound(folded + '\\'); it != last; ++it) {
@@ -82,7 +80,7 @@ void RemoveKeyTree(RegistryKeys* keys, const std::string& path) {
     return;
   }
   keys->last_ = keys->byName_.end();
-  const std::string folded = FoldName(path);
+  const std::string folded = platform::FoldRegistryName(path);
   keys->byName_.erase(folded);
   const auto last = keys->byName_.lower_bound(folded + ']');
   for (auto it = keys->byName_.lower_bound(folded + '\\'); it != last;) {
@@ -91,7 +89,7 @@ void RemoveKeyTree(RegistryKeys* keys, const std::string& path) {
 }
 
 RegistryValue* FindOrAddValue(RegistryKey* key, const std::string& name) {
-  const auto placed = key->places.emplace(FoldName(name), key->values.size());
+  const auto placed = key->places.emplace(platform::FoldRegistryName(name), key->values.size());
   if (!placed.second) return &key->values[placed.first->second];
   key->values.emplace_back();
   key->values.back().name = name;
@@ -99,19 +97,19 @@ RegistryValue* FindOrAddValue(RegistryKey* key, const std::string& name) {
 }
 
 const RegistryValue* FindValue(const RegistryKey& key, const std::string& name) {
-  const auto found = key.places.find(FoldName(name));
+  const auto found = key.places.find(platform::FoldRegistryName(name));
   return found == key.places.end() ? nullptr : &key.values[found->second];
 }
 
 // The last value takes the removed one's place.
 void RemoveValue(RegistryKey* key, const std::string& name) {
-  const auto found = key->places.find(FoldName(name));
+  const auto found = key->places.find(platform::FoldRegistryName(name));
   if (found == key->places.end()) return;
   const size_t place = found->second;
   key->places.erase(found);
   if (place + 1 != key->values.size()) {
     key->values[place] = std::move(key->values.back());
-    key->places[FoldName(key->values[place].name)] = place;
+    key->places[platform::FoldRegistryName(key->values[place].name)] = place;
   }
   key->values.pop_back();
 }

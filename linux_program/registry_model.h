@@ -30,7 +30,7 @@ struct RegistryValue {
 struct RegistryKey {
   std::string path;                   // relative to HKEY_CURRENT_USER, '\'-separated
   std::vector<RegistryValue> values;  // in no particular order
-  // Each value's place in `values`, by its folded name (FoldName), so that
+  // Each value's place in `values`, by its folded name (platform::FoldRegistryName), so that
   // a key of many values is read in time proportional to them.
   std::unordered_map<std::string, size_t> places;
 };
@@ -87,9 +87,8 @@ class RegistryKeys {
 
 // Registry names compare as the layer compares them (FoldRegistryName in
 // platform/setup.h), so that the key the program reads is the key the layer
-// finds: EqualNoCase(a, b) exactly when FoldName(a) == FoldName(b).
+// finds.
 bool EqualNoCase(const std::string& a, const std::string& b);
-std::string FoldName(const std::string& name);
 // True when `path` is `key` itself or lies below it.
 bool IsAtOrBelow(const std::string& path, const std::string& key);
 
