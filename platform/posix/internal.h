@@ -71,15 +71,14 @@ DWORD AttributesOf(const struct stat& st);
 // What the installed setup (setup.cc) says: the directory standing for
 // drive `letter`, the values of the key at `path` (false when there is no
 // such key; a parent of a listed key has none), whether a file may be
-// changed now, and what becomes of a message box.
+// changed now, and who shows a message box (null: nobody).
 struct DriveRoot {
   std::string host;  // "" for the host's root, no trailing '/'
 };
 bool FindDriveRoot(char letter, DriveRoot* root);
 bool FindRegistryKey(const std::string& path, std::vector<RegistryValue>* values);
 bool HostMayWrite();
-bool AnswerQuestionsYes();
-void TellBoxShown(bool asked, int result);
+BoxPresenter* Presenter();
 // Registry names compared as FoldRegistryName (platform/setup.h) folds them.
 bool EqualNoCase(const std::string& a, const std::string& b);
 

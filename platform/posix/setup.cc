@@ -90,14 +90,8 @@ bool HostMayWrite() {
   return gate == nullptr || gate->MayWrite();
 }
 
-bool AnswerQuestionsYes() {
-  return WithInstalled([](const Installed& installed) { return installed.setup.answerYes; });
-}
-
-void TellBoxShown(bool asked, int result) {
-  BoxWatcher* const boxes =
-      WithInstalled([](const Installed& installed) { return installed.setup.boxes; });
-  if (boxes != nullptr) boxes->Shown(asked, result);
+BoxPresenter* Presenter() {
+  return WithInstalled([](const Installed& installed) { return installed.setup.presenter; });
 }
 
 }  // namespace internal

@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "internal.h"
-#include "linux_program/regedit_export.h"
-#include "linux_program/wine_registry_file.h"
+#include "linux_program/registry/regedit_export.h"
+#include "linux_program/registry/wine_registry_file.h"
 #include "platform/setup.h"
 #include "tests/fuzz/iconv_text.h"
 #include "tests/fuzz/path_pieces.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "linux_program/steam_vdf.h"
+#include "linux_program/search/steam_vdf.h"
 
 namespace {
 

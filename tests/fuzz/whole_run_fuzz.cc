@@ -40,8 +40,8 @@
 #include <string>
 #include <vector>
 
-#include "linux_program/layer_setup.h"
-#include "linux_program/regedit_export.h"
+#include "linux_program/configuration/layer_setup.h"
+#include "linux_program/registry/regedit_export.h"
 #include "platform/posix/internal.h"
 #include "tests/fuzz/iconv_text.h"
 #include "tests/fuzz/path_pieces.h"

@@ -1,6 +1,6 @@
 // The launchers' records: the prefix each names, in the forms the launchers
 // write, and malformed records refused with a reason.
-#include "linux_program/launcher_records.h"
+#include "linux_program/search/launcher_records.h"
 
 #include <gtest/gtest.h>
 

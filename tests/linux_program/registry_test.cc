@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "linux_program/configuration.h"
-#include "linux_program/layer_setup.h"
-#include "linux_program/registry_model.h"
-#include "linux_program/registry_source.h"
+#include "linux_program/configuration/configuration.h"
+#include "linux_program/configuration/layer_setup.h"
+#include "linux_program/registry/registry_model.h"
+#include "linux_program/registry/registry_source.h"
+#include "tests/linux_program/started_with.h"
 #include "tests/support/layer_setup.h"
 #include "tests/support/layer_test.h"
 
@@ -70,19 +71,21 @@ class RegistryTest : public LayerTest {
   void Reload() {
     linux_program::RegistryKeys keys;
     std::string problem;
-    linux_program::LoadRegistry(&keys, &problem);
+    linux_program::LoadRegistry(linux_program_test::StartedWith(), keysRead_, &keys, &problem);
     testing_support::UseRegistryKeys(LayerKeys(keys));
   }
   // The program's start-up check; the layer then stands on what it read.
   bool Check(const linux_program::NeededValue* needed, int count, std::string* problem) {
     Configuration config;
-    const bool usable = linux_program::CheckHostSetup(needed, count, &config, problem);
+    const bool usable = linux_program::CheckHostSetup(linux_program_test::StartedWith(), keysRead_,
+                                                      needed, count, &config, problem);
     testing_support::UseRegistryKeys(LayerKeys(config.registry));
     return usable;
   }
 
   ScratchDir dir_{'T'};
   ScopedEnv registry_{"PLOVIK_REGISTRY", dir_.HostPath("user.reg").c_str()};
+  std::vector<std::string> keysRead_;  // none: every key
 };
 
 TEST_F(RegistryTest, OpensKeysCaseInsensitivelyAndTheirParents) {
@@ -469,7 +472,9 @@ TEST_F(RegistryTest, TheLayerIsHandedWhatTheCheckRead) {
   ScopedEnv driveC("PLOVIK_DRIVE_C", dir_.HostPath().c_str());
   Configuration config;
   std::string problem;
-  ASSERT_TRUE(linux_program::CheckHostSetup(nullptr, 0, &config, &problem)) << problem;
+  ASSERT_TRUE(linux_program::CheckHostSetup(linux_program_test::StartedWith(), {}, nullptr, 0,
+                                            &config, &problem))
+      << problem;
   WriteHostFile(
       dir_.HostPath("user.reg"),
       "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Plovik\\Game]\r\n\"Dll\"=\"v2.dll\"\r\n");
@@ -502,10 +507,7 @@ TEST_F(RegistryTest, TheLayerIsHandedWhatTheCheckRead) {
 // with its values, and the keys above it; a key below it shows only that it
 // exists. A key not kept still has its values read, as they may take lines.
 TEST_F(RegistryTest, ReadingOnlyTheProgramsKey) {
-  struct KeepOnlyGame {
-    KeepOnlyGame() { linux_program::ReadOnlyKeys({"Software\\Plovik\\Game"}); }
-    ~KeepOnlyGame() { linux_program::ReadOnlyKeys({}); }
-  } keepOnlyGame;
+  keysRead_ = {"Software\\Plovik\\Game"};
   const std::string wine =
       "WINE REGISTRY Version 2\n[Software\\\\Plovik\\\\Other] 1\n\"Dll\"=\"other.dll\"\n"
       "[software\\\\plovik\\\\GAME] 1\n\"Dll\"=\"plovik.dll\"\n"

@@ -3,8 +3,8 @@
 // that could not start has an exit code of its own.
 #include <string>
 
-#include "linux_program/failure_line.h"
-#include "linux_program/outcome.h"
+#include "linux_program/run/failure_line.h"
+#include "linux_program/run/outcome.h"
 #include "platform/setup.h"
 #include "tests/seam/seam.h"
 #include "tests/support/installed_game.h"

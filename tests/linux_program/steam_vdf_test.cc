@@ -1,6 +1,6 @@
 // Steam's libraryfolders.vdf: the libraries it lists, in the forms Steam
 // has written, and the malformed files a reader must refuse.
-#include "linux_program/steam_vdf.h"
+#include "linux_program/search/steam_vdf.h"
 
 #include <gtest/gtest.h>
 

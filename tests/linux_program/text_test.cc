@@ -1,7 +1,7 @@
 // The readers' decoding of what does not decode: each byte code page 932
 // refuses becomes U+FFFD where it stands, and the converter that steps over
 // it is opened once for any number of texts.
-#include "linux_program/text.h"
+#include "linux_program/registry/text.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

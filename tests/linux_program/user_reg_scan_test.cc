@@ -2,7 +2,7 @@
 // registry reader finds it (any letter case, escapes, continued hex data),
 // with a default value that names a directory, and read no further than
 // that key's end.
-#include "linux_program/user_reg_scan.h"
+#include "linux_program/registry/user_reg_scan.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "linux_program/configuration.h"
-#include "linux_program/layer_setup.h"
+#include "linux_program/configuration/configuration.h"
+#include "linux_program/configuration/layer_setup.h"
+#include "tests/linux_program/started_with.h"
 #include "tests/support/code_page.h"
 #include "tests/support/layer_setup.h"
 #include "tests/support/layer_test.h"
@@ -21,7 +22,8 @@ namespace {
 void InstallFromEnvironment() {
   linux_program::Configuration config;
   std::string problem;
-  linux_program::CheckHostSetup(nullptr, 0, &config, &problem);
+  linux_program::CheckHostSetup(linux_program_test::StartedWith(), {}, nullptr, 0, &config,
+                                &problem);
   platform::InstallSetup(linux_program::LayerSetup(config));
 }
 
@@ -109,7 +111,7 @@ class WineRegistryFileTest : public LayerTest {
     WriteHostFile(dir_.HostPath("user.reg"), bytes);
     linux_program::RegistryKeys keys;
     std::string problem;
-    linux_program::LoadRegistry(&keys, &problem);
+    linux_program::LoadRegistry(linux_program_test::StartedWith(), {}, &keys, &problem);
     testing_support::UseRegistryKeys(linux_program::LayerKeys(keys));
   }
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "internal.h"
-#include "linux_program/configuration.h"
-#include "linux_program/layer_setup.h"
+#include "linux_program/configuration/configuration.h"
+#include "linux_program/configuration/layer_setup.h"
 #include "tests/paths/path_probe.h"
 
 namespace path_probe {
@@ -58,9 +58,11 @@ bool ChangeDirectory(const std::string&, const std::string& host) {
 int main(int argc, char** argv) {
   // The drives the program reads from its variables, whatever its checks
   // say of the rest (the probe needs no registry).
+  linux_program::Settings settings;
+  linux_program::ReadEnvironment(environ, &settings);
   linux_program::Configuration config;
   std::string problem;
-  linux_program::CheckHostSetup(nullptr, 0, &config, &problem);
+  linux_program::CheckHostSetup(settings, {}, nullptr, 0, &config, &problem);
   platform::InstallSetup(linux_program::LayerSetup(config));
   return path_probe::Main(argc, argv);
 }

@@ -10,10 +10,21 @@ from pylib import facts
 NOTICE = re.compile(r"^plovik-update: reading the registry, .*\n", re.M)
 # What it tells before it asks: the exe it updates from, and the game.
 PREAMBLE = re.compile(r"^Release: .*\nGame: .*\n", re.M)
-# The confirmation's caption and text, then each "(y/n)? " with what may
+# A box's icon as a person reads it on a terminal, by its style's icon bits.
+ICON_WORDS = {0x10: "error", 0x20: "question", 0x30: "warning", 0x40: "information"}
+
+
+def for_person(text, style):
+    """A box as the program shows it to a person: the caption with the icon's
+    word, then the text."""
+    word = ICON_WORDS.get(style & 0xF0)
+    return facts.CAPTION + (f" ({word})" if word else "") + "\n" + text + "\n"
+
+
+# The confirmation as a person reads it, then each "[y/n] " with what may
 # follow it there: a request for a clear answer, or the end of the input.
-QUESTION = re.compile(re.escape(facts.CAPTION + "\n" + facts.BOXES["confirm"][0] + "\n") +
-                      r"(?:\(y/n\)\? (?:Please answer y \(yes\) or n \(no\)\.\n|\n)?)+")
+QUESTION = re.compile(re.escape(for_person(*facts.BOXES["confirm"])) +
+                      r"(?:\[y/n\] (?:Please answer y \(yes\) or n \(no\)\.\n|\n)?)+")
 
 
 def own_lines(stderr):

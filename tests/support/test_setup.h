@@ -24,8 +24,8 @@ class ScopedDrive {
   std::optional<std::string> before_;
 };
 
-// HKEY_CURRENT_USER as the regedit export `text` describes it, read as the
-// Linux program reads a registry file ("": no key).
+// HKEY_CURRENT_USER as the regedit export `text` describes it, in the forms
+// the tests write (regedit_lines.h; "": no key).
 void UseRegistryExport(const std::string& text);
 
 // Installs the test setup again, as it stands: after a test that installed

@@ -1,8 +1,7 @@
 #include <functional>
 
-#include "linux_program/layer_setup.h"
-#include "linux_program/regedit_export.h"
 #include "tests/support/layer_setup.h"
+#include "tests/support/regedit_lines.h"
 #include "tests/support/test_setup.h"
 
 namespace testing_support {
@@ -50,12 +49,7 @@ void UseRegistryKeys(std::vector<platform::RegistryKey> keys) {
   InstallTestSetup();
 }
 
-void UseRegistryExport(const std::string& text) {
-  linux_program::RegistryKeys keys;
-  std::string problem;
-  if (!text.empty()) linux_program::ParseRegeditExport(text, &keys, &problem);
-  UseRegistryKeys(linux_program::LayerKeys(keys));
-}
+void UseRegistryExport(const std::string& text) { UseRegistryKeys(ReadRegeditLines(text)); }
 
 ScopedSetupChange::ScopedSetupChange(const std::function<void(platform::Setup*)>& change) {
   TheState().change = change;

@@ -9,6 +9,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/setup.h"
+#include "tests/support/layer_setup.h"
 #include "tests/support/release_facts.h"
 #include "updater/update_driver.h"
 
@@ -43,43 +45,26 @@ void DriverTest::WriteRegistry(const std::vector<std::string>& valueLines, bool 
 }
 
 namespace {
-std::vector<ShownBox> ParseBoxes(const std::string& output) {
-  std::vector<ShownBox> boxes;
-  const std::string open = "[MessageBox] caption=";
-  const std::string close = "\n[/MessageBox]";
-  for (size_t at = output.find(open); at != std::string::npos; at = output.find(open, at + 1)) {
-    ShownBox box;
-    const size_t styleAt = output.find(" style=0x", at);
-    const size_t lineEnd = output.find('\n', styleAt);
-    const size_t end = output.find(close, lineEnd);
-    if (styleAt == std::string::npos || lineEnd == std::string::npos || end == std::string::npos) {
-      ADD_FAILURE() << "unreadable box in:\n" << output;
-      break;
-    }
-    box.caption = output.substr(at + open.size(), styleAt - at - open.size());
-    box.style = static_cast<unsigned>(
-        std::stoul(output.substr(styleAt + 9, lineEnd - styleAt - 9), nullptr, 16));
-    box.text = output.substr(lineEnd + 1, end - lineEnd - 1);
-    boxes.push_back(box);
+// Answers each question as the test chose and keeps every box.
+struct KeepingPresenter : platform::BoxPresenter {
+  bool Show(const std::string& caption, const std::string& text, UINT style, bool) override {
+    boxes->push_back({caption, text, style});
+    return yes;
   }
-  return boxes;
-}
+  bool yes = true;
+  std::vector<ShownBox>* boxes = nullptr;
+};
 }  // namespace
 
-RunResult DriverTest::Run(const std::string& answers) {
-  const fs::path answerFile = dir.HostPath("answers.txt");
-  {
-    std::ofstream out(answerFile, std::ios::binary | std::ios::trunc);
-    out << answers;
-  }
-  EXPECT_NE(nullptr, std::freopen(answerFile.string().c_str(), "r", stdin));
-  testing::internal::CaptureStdout();
+RunResult DriverTest::Run(bool yes) {
   RunResult result;
+  KeepingPresenter presenter;
+  presenter.yes = yes;
+  presenter.boxes = &result.boxes;
+  testing_support::ScopedSetupChange presenting(
+      [&](platform::Setup* setup) { setup->presenter = &presenter; });
   UpdateReport report;
   if (RunUpdate(&report) == RunOutcome::Reported) result.outcome = StatusName(report.status);
-  std::fflush(stdout);
-  result.boxes = ParseBoxes(testing::internal::GetCapturedStdout());
-  fs::remove(answerFile);
   return result;
 }
 

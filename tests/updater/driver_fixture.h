@@ -1,6 +1,6 @@
 // Runs the updater's driver in this process over the POSIX layer: the
 // installed game (tests/support/installed_game.h) with its old files, message
-// boxes answered through standard input and read back from standard output.
+// boxes answered and kept by the test's presenter.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@
 #include "tests/updater/expected.h"
 
 struct ShownBox {
-  std::string caption;  // UTF-8
-  std::string text;     // UTF-8
+  std::string caption;  // code page 932, as MessageBoxA was handed it
+  std::string text;     // code page 932
   unsigned style = 0;
 };
 
@@ -41,8 +41,8 @@ class DriverTest : public testing::Test {
   // lines such as "@=\"C:\\\\Game\\\\\""), or no key at all when keyExists
   // is false.
   void WriteRegistry(const std::vector<std::string>& valueLines, bool keyExists = true);
-  // Runs the driver with these answers on standard input.
-  RunResult Run(const std::string& answers = "y\n");
+  // Runs the driver, its question answered Yes or No.
+  RunResult Run(bool yes = true);
 
   // A file of the install, its bytes, its last-write time (UTC seconds).
   testing_support::Bytes Game(const std::string& name) const { return dir.ReadFile(name); }

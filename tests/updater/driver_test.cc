@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "tests/seam/seam.h"
+#include "tests/support/code_page.h"
 #include "tests/support/handle_count.h"
 #include "tests/support/release_facts.h"
 #include "tests/updater/driver_fixture.h"
@@ -14,6 +15,7 @@ using seam::Calls;
 using seam::Fail;
 using seam::Hits;
 using seam::Repeat;
+using testing_support::ToCp932;
 
 const std::string kScript = InDir("Game", 1);
 const std::string kFirstLibrary = InDir("Game/DLL", 2);
@@ -46,11 +48,11 @@ class DriverRunTest : public DriverTest {
     const release_facts::Box& expected = release_facts::BoxNamed(outcome);
     EXPECT_EQ(std::optional<std::string>(outcome), run.outcome);
     ASSERT_EQ(2u, run.boxes.size());
-    EXPECT_EQ(release_facts::Caption(), run.boxes[0].caption);
-    EXPECT_EQ(confirm.text, run.boxes[0].text);
+    EXPECT_EQ(ToCp932(release_facts::Caption()), run.boxes[0].caption);
+    EXPECT_EQ(ToCp932(confirm.text), run.boxes[0].text);
     EXPECT_EQ(confirm.style, run.boxes[0].style);
-    EXPECT_EQ(release_facts::Caption(), run.boxes[1].caption);
-    EXPECT_EQ(expected.text, run.boxes[1].text);
+    EXPECT_EQ(ToCp932(release_facts::Caption()), run.boxes[1].caption);
+    EXPECT_EQ(ToCp932(expected.text), run.boxes[1].text);
     EXPECT_EQ(expected.style, run.boxes[1].style);
   }
   void ExpectWrittenAndStamped(const std::string& name, int row) {
@@ -66,7 +68,7 @@ TEST_F(DriverRunTest, AllRowsDoneAndASecondRunAgrees) {
   WriteRegistry({kGameValue, kDllValue});
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
-    ExpectBoxes(Run("y\n"), "done");
+    ExpectBoxes(Run(), "done");
     ExpectWrittenAndStamped(kScript, 1);
     ExpectWrittenAndStamped(kFirstLibrary, 2);
     ExpectWrittenAndStamped(kSecondLibrary, 3);
@@ -83,19 +85,16 @@ TEST_F(DriverRunTest, ReadsTheKeyTwiceWithFullAccess) {
   EXPECT_EQ(3, Calls("FindResourceA"));
 }
 
-TEST_F(DriverRunTest, AnythingButYesTouchesNothing) {
+TEST_F(DriverRunTest, NoTouchesNothing) {
   WriteRegistry({kGameValue, kDllValue});
   const std::string before = Snapshot();
-  for (const char* answers : {"n\n", "", "no\n"}) {
-    SCOPED_TRACE(answers);
-    seam::Scope faults;
-    const RunResult run = Run(answers);
-    EXPECT_EQ(std::nullopt, run.outcome);
-    ASSERT_EQ(1u, run.boxes.size());
-    EXPECT_EQ(release_facts::BoxNamed("confirm").text, run.boxes[0].text);
-    EXPECT_EQ(0, Calls("RegOpenKeyExA"));
-    EXPECT_EQ(before, Snapshot());
-  }
+  seam::Scope faults;
+  const RunResult run = Run(false);
+  EXPECT_EQ(std::nullopt, run.outcome);
+  ASSERT_EQ(1u, run.boxes.size());
+  EXPECT_EQ(ToCp932(release_facts::BoxNamed("confirm").text), run.boxes[0].text);
+  EXPECT_EQ(0, Calls("RegOpenKeyExA"));
+  EXPECT_EQ(before, Snapshot());
 }
 
 TEST_F(DriverRunTest, ABoxThatCannotBeShownCountsAsNo) {
@@ -103,7 +102,7 @@ TEST_F(DriverRunTest, ABoxThatCannotBeShownCountsAsNo) {
   const std::string before = Snapshot();
   seam::Scope faults;
   Fail("MessageBoxA");
-  const RunResult run = Run("y\n");
+  const RunResult run = Run();
   EXPECT_EQ(1, Hits("MessageBoxA"));
   EXPECT_EQ(std::nullopt, run.outcome);
   EXPECT_TRUE(run.boxes.empty());

@@ -148,7 +148,7 @@ class LinuxProgram(unittest.TestCase):
         told = done.stderr.decode("utf-8", "replace")
         self.assertEqual(EXIT["not_started"], done.returncode, told)
         self.assertEqual(NOTHING_CHANGED.encode(), done.stdout, "no box, only the outcome")
-        self.assertNotIn("(y/n)", told)
+        self.assertNotIn("[y/n]", told)
         self.assertEqual(told.splitlines()[-1:],
                          ["plovik-update-seamed: the updater could not start: out of memory"])
         for target, _ in ROWS:
@@ -1195,7 +1195,7 @@ class Terminal(Install):
                 preexec_fn=lambda: os.close(os.open(terminal, os.O_RDWR)))
         try:
             # The program waits for its answer with the question on the screen.
-            shown = read_terminal(master, until=b"(y/n)? ")
+            shown = read_terminal(master, until=b"[y/n] ")
             process.stdin.write(b"y\n")
             process.stdin.close()
             errors = process.stderr.read()
@@ -1207,10 +1207,10 @@ class Terminal(Install):
             process.stderr.close()
             os.close(slave)
             os.close(master)
-        self.assertEqual(f"{CONFIRM[0]}\n{CONFIRM[2]}\n(y/n)? ",
+        self.assertEqual(said.for_person(*facts.BOXES["confirm"]) + "[y/n] ",
                          shown.decode("utf-8").replace("\r\n", "\n"))
         self.assertEqual("", said.own_lines(errors))
-        self.assertNotIn(b"(y/n)? ", errors)
+        self.assertNotIn(b"[y/n] ", errors)
         with open(log, "rb") as f:
             recorded = f.read().decode("utf-8")
         self.assertEqual((EXIT["done"], [CONFIRM, DONE], 1),

@@ -35,14 +35,19 @@ class WriteGate {
   ~WriteGate() = default;
 };
 
-// Told after each message box has been shown and, if it asked, answered.
-class BoxWatcher {
+// Shows each message box to the person and takes the answer: the program's
+// side of MessageBoxA. The layer decides what a style asks and what the call
+// returns; the presenter decides how the box looks and how it is answered.
+class BoxPresenter {
  public:
-  // `asked`: the box asked a question; `result`: what MessageBoxA returns.
-  virtual void Shown(bool asked, int result) = 0;
+  // `caption` and `text` in code page 932, as MessageBoxA was handed them
+  // ("Error" for no caption); `style` is its style, `asks` whether the box
+  // asks a question (Yes/No or OK/Cancel). True for Yes or OK; what a box
+  // that asks nothing returns is not used.
+  virtual bool Show(const std::string& caption, const std::string& text, UINT style, bool asks) = 0;
 
  protected:
-  ~BoxWatcher() = default;
+  ~BoxPresenter() = default;
 };
 
 struct Setup {
@@ -53,10 +58,10 @@ struct Setup {
   // names compare without regard to ASCII case, and a key listed twice so
   // is the first one.
   std::vector<RegistryKey> registry;
-  // Questions are answered Yes without reading standard input.
-  bool answerYes = false;
   WriteGate* writes = nullptr;  // null: every write may go ahead
-  BoxWatcher* boxes = nullptr;  // null: nobody is told
+  // Null: no box can be shown, and MessageBoxA fails as Windows' does
+  // where there is no desktop to show it on.
+  BoxPresenter* presenter = nullptr;
 };
 
 // A registry name as the layer compares names: ASCII letters in lower case,
@@ -65,8 +70,8 @@ struct Setup {
 std::string FoldRegistryName(const std::string& name);
 
 // From now on the layer stands on `setup`. Before the first, no drive is
-// mapped and HKEY_CURRENT_USER holds no key. The gate and the watcher must
-// outlive every call that may ask them.
+// mapped, HKEY_CURRENT_USER holds no key and no box can be shown. The gate
+// and the presenter must outlive every call that may ask them.
 void InstallSetup(Setup setup);
 
 }  // namespace platform

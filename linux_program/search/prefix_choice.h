@@ -1,0 +1,31 @@
+// Which Wine prefix the program updates: the one --prefix or WINEPREFIX
+// names, or else the one prefix the search finds holding the game. Never a
+// guess between two.
+#pragma once
+
+#include <string>
+
+#include "linux_program/configuration/settings.h"
+
+namespace linux_program {
+
+enum class PrefixChoice {
+  Chosen,    // a prefix to use, or PLOVIK_REGISTRY and PLOVIK_DRIVE_C instead
+  NotFound,  // the search found none
+  Several,   // the search found more than one: listed, none chosen
+  Refused,   // --prefix together with the variables that turn prefixes off
+};
+
+// Settles `settings->prefix` for the rest of the run. With --prefix or
+// WINEPREFIX set, or PLOVIK_REGISTRY or PLOVIK_DRIVE_C set, nothing is
+// searched. Otherwise the search runs and, when it finds exactly one,
+// that prefix is the run's. Says on standard error what it found or why it
+// chose none.
+PrefixChoice ChoosePrefix(const std::string& keyPath, Settings* settings);
+
+// --list: each prefix that holds the game on standard output, one line
+// each, "path<TAB>launcher<TAB>game directory"; skipped records and (when
+// none holds it) where it looked on standard error. False when none does.
+bool ListPrefixes(const Settings& settings, const std::string& keyPath);
+
+}  // namespace linux_program
