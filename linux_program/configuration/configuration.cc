@@ -50,8 +50,8 @@ bool CheckNeededValues(const NeededValue* needed, int count, const Configuration
                        std::string* problem) {
   const RegistryKeys& keys = config.registry;
   for (int i = 0; i < count; ++i) {
-    const RegistryKey* key = FindKey(keys, needed[i].keyPath);
-    const RegistryValue* value = key ? FindValue(*key, needed[i].name) : nullptr;
+    const ReadKey* key = FindKey(keys, needed[i].keyPath);
+    const ReadValue* value = key ? FindValue(*key, needed[i].name) : nullptr;
     if (!value || value->representable) continue;
     const RegistrySource& source = config.source;
     std::string name;

@@ -5,11 +5,11 @@ namespace linux_program {
 std::vector<platform::RegistryKey> LayerKeys(const RegistryKeys& keys) {
   std::vector<platform::RegistryKey> layer;
   layer.reserve(keys.size());
-  for (const RegistryKey& key : keys) {
+  for (const ReadKey& key : keys) {
     platform::RegistryKey& added = layer.emplace_back();
     added.path = key.path;
-    for (const RegistryValue& value : key.values) {
-      added.values.push_back(platform::RegistryValue{value.name, value.type, value.data});
+    for (const ReadValue& value : key.values) {
+      added.values.push_back(value);  // the layer's part of it
     }
   }
   return layer;

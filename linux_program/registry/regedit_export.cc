@@ -118,7 +118,7 @@ bool ParseHexBytes(DecodedLines* lines, const std::string& first, size_t at, std
 
 // Text for the ANSI functions; marks the value when the code page lacks a
 // character of it, or when some of its bytes did not decode.
-std::string ToAnsi(const std::string& utf8, RegistryValue* value) {
+std::string ToAnsi(const std::string& utf8, ReadValue* value) {
   std::string ansi;
   if (!Utf8ToCp932OrQuestionMarks(utf8, &ansi)) value->representable = false;
   if (utf8.find(kReplacement) != std::string::npos) value->undecodable = true;
@@ -128,7 +128,7 @@ std::string ToAnsi(const std::string& utf8, RegistryValue* value) {
 // The value data after '='. False for a malformed line, with `why` saying
 // what is wrong. `erase` is set for "name"=- (the value is deleted).
 bool ParseData(DecodedLines* lines, const std::string& s, size_t i, int version,
-               RegistryValue* value, bool* erase, const char** why) {
+               ReadValue* value, bool* erase, const char** why) {
   *erase = false;
   if (s.compare(i, 1, "-") == 0) {
     *erase = true;
@@ -228,7 +228,7 @@ bool ParseRegeditExport(const std::string& bytes, RegistryKeys* keys, std::strin
   auto malformed = [&](const char* what) {
     if (problem->empty()) *problem = AtLine(lines.Count(), what);
   };
-  RegistryKey* current = nullptr;  // the key values go to; null: read, not kept
+  ReadKey* current = nullptr;  // the key values go to; null: read, not kept
   bool inKey = false;              // a key of HKEY_CURRENT_USER takes values
   bool otherRoot = false;          // values of keys outside it are skipped
   while (lines.Next(&s)) {
@@ -259,7 +259,7 @@ bool ParseRegeditExport(const std::string& bytes, RegistryKeys* keys, std::strin
       const std::string* kept = KeptKey(scope, path, &values);
       current = nullptr;
       if (kept) {
-        RegistryKey* key = FindOrAddKey(keys, *kept);
+        ReadKey* key = FindOrAddKey(keys, *kept);
         if (values) current = key;
       }
       inKey = true;
@@ -273,7 +273,7 @@ bool ParseRegeditExport(const std::string& bytes, RegistryKeys* keys, std::strin
       if (!otherRoot) malformed("a value before the first key");
       continue;
     }
-    RegistryValue value;
+    ReadValue value;
     value.line = lines.Count();
     std::string name;
     if (s[i] == '@') {

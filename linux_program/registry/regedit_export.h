@@ -13,7 +13,7 @@ namespace linux_program {
 // bytes are not a registry export. A malformed line is skipped and the
 // first one is described in `problem` ("line 7: unterminated string").
 // Bytes that do not decode and text that code page 932 cannot write are no
-// error here: such a value is marked (see RegistryValue), and only a value
+// error here: such a value is marked (see ReadValue), and only a value
 // the program reads must be representable. `scope` says which keys are
 // kept (all by default).
 bool ParseRegeditExport(const std::string& bytes, RegistryKeys* keys, std::string* problem,

@@ -28,34 +28,30 @@ size_t MatchPrefix(const std::string& s, const std::string& prefix) {
 
 }  // namespace
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return platform::FoldRegistryName(a) == platform::FoldRegistryName(b);
-}
-
 bool IsAtOrBelow(const std::string& path, const std::string& key) {
   if (key.empty()) return true;
   const size_t n = MatchPrefix(path, key);
   return n != std::string::npos && (n == path.size() || path[n] == '\\');
 }
 
-RegistryKey* FindOrAddKey(RegistryKeys* keys, const std::string& path) {
+ReadKey* FindOrAddKey(RegistryKeys* keys, const std::string& path) {
   std::string folded = platform::FoldRegistryName(path);
   auto& map = keys->byName_;
   auto& last = keys->last_;
   if (last != map.end() && last->first == folded) return &last->second;
   const auto next = last == map.end() ? map.end() : std::next(last);
   if (last != map.end() && last->first < folded && (next == map.end() || folded < next->first)) {
-    last = map.emplace_hint(next, std::move(folded), RegistryKey{});
+    last = map.emplace_hint(next, std::move(folded), ReadKey{});
     last->second.path = path;
     return &last->second;
   }
-  const auto placed = map.emplace(std::move(folded), RegistryKey{});
+  const auto placed = map.emplace(std::move(folded), ReadKey{});
   if (placed.second) placed.first->second.path = path;
   last = placed.first;
   return &last->second;
 }
 
-const RegistryKey* FindKey(const RegistryKeys& keys, const std::string& path) {
+const ReadKey* FindKey(const RegistryKeys& keys, const std::string& path) {
   const auto found = keys.byName_.find(platform::FoldRegistryName(path));
   return found == keys.byName_.end() ? nullptr : &found->second;
 }
@@ -88,7 +84,7 @@ void RemoveKeyTree(RegistryKeys* keys, const std::string& path) {
   }
 }
 
-RegistryValue* FindOrAddValue(RegistryKey* key, const std::string& name) {
+ReadValue* FindOrAddValue(ReadKey* key, const std::string& name) {
   const auto placed = key->places.emplace(platform::FoldRegistryName(name), key->values.size());
   if (!placed.second) return &key->values[placed.first->second];
   key->values.emplace_back();
@@ -96,13 +92,13 @@ RegistryValue* FindOrAddValue(RegistryKey* key, const std::string& name) {
   return &key->values.back();
 }
 
-const RegistryValue* FindValue(const RegistryKey& key, const std::string& name) {
+const ReadValue* FindValue(const ReadKey& key, const std::string& name) {
   const auto found = key.places.find(platform::FoldRegistryName(name));
   return found == key.places.end() ? nullptr : &key.values[found->second];
 }
 
 // The last value takes the removed one's place.
-void RemoveValue(RegistryKey* key, const std::string& name) {
+void RemoveValue(ReadKey* key, const std::string& name) {
   const auto found = key->places.find(platform::FoldRegistryName(name));
   if (found == key->places.end()) return;
   const size_t place = found->second;
@@ -123,7 +119,7 @@ const std::string* KeptKey(const ReadScope& scope, const std::string& path, bool
   if (!scope.keys) return &path;
   for (const std::string& kept : *scope.keys) {
     if (!IsAtOrBelow(path, kept)) continue;
-    if (EqualNoCase(path, kept)) return &path;
+    if (platform::EqualNoCase(path, kept)) return &path;
     *values = false;
     return &kept;
   }

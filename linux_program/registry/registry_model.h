@@ -10,35 +10,34 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/setup.h"
 #include "platform/win32.h"
 
 namespace linux_program {
 
-struct RegistryValue {
-  std::string name;  // empty for the default value
-  DWORD type = REG_NONE;
-  std::string data;  // REG_SZ data includes its terminating zero
-  // Where the value was read (1-based), and whether its text had a form in
-  // code page 932; where it had none, the data holds '?' in its place. A
-  // value whose bytes did not decode (a lone surrogate, a stray byte) has
-  // none, and is marked undecodable too.
+// A value as a reader read it: the layer's value (platform/setup.h), and
+// beside it what only the program needs. Where it was read (1-based), and
+// whether its text had a form in code page 932; where it had none, the data
+// holds '?' in its place. A value whose bytes did not decode (a lone
+// surrogate, a stray byte) has none, and is marked undecodable too.
+struct ReadValue : platform::RegistryValue {
   size_t line = 0;
   bool representable = true;
   bool undecodable = false;
 };
 
-struct RegistryKey {
+struct ReadKey {
   std::string path;                   // relative to HKEY_CURRENT_USER, '\'-separated
-  std::vector<RegistryValue> values;  // in no particular order
+  std::vector<ReadValue> values;  // in no particular order
   // Each value's place in `values`, by its folded name (platform::FoldRegistryName), so that
   // a key of many values is read in time proportional to them.
   std::unordered_map<std::string, size_t> places;
 };
 
 // The keys, by their folded paths: finding one takes logarithmic time, and
-// the keys below one lie next to it. Iterating yields RegistryKey.
+// the keys below one lie next to it. Iterating yields ReadKey.
 class RegistryKeys {
-  using Map = std::map<std::string, RegistryKey>;
+  using Map = std::map<std::string, ReadKey>;
 
   template <typename It, typename Key>
   class Iterator {
@@ -58,8 +57,8 @@ class RegistryKeys {
   };
 
  public:
-  using iterator = Iterator<Map::iterator, RegistryKey>;
-  using const_iterator = Iterator<Map::const_iterator, const RegistryKey>;
+  using iterator = Iterator<Map::iterator, ReadKey>;
+  using const_iterator = Iterator<Map::const_iterator, const ReadKey>;
   iterator begin() { return iterator(byName_.begin()); }
   iterator end() { return iterator(byName_.end()); }
   const_iterator begin() const { return const_iterator(byName_.begin()); }
@@ -75,8 +74,8 @@ class RegistryKeys {
   }
 
  private:
-  friend RegistryKey* FindOrAddKey(RegistryKeys* keys, const std::string& path);
-  friend const RegistryKey* FindKey(const RegistryKeys& keys, const std::string& path);
+  friend ReadKey* FindOrAddKey(RegistryKeys* keys, const std::string& path);
+  friend const ReadKey* FindKey(const RegistryKeys& keys, const std::string& path);
   friend bool HasKeyAtOrBelow(const RegistryKeys& keys, const std::string& path);
   friend void RemoveKeyTree(RegistryKeys* keys, const std::string& path);
   Map byName_;
@@ -85,26 +84,22 @@ class RegistryKeys {
   Map::iterator last_ = byName_.end();
 };
 
-// Registry names compare as the layer compares them (FoldRegistryName in
-// platform/setup.h), so that the key the program reads is the key the layer
-// finds.
-bool EqualNoCase(const std::string& a, const std::string& b);
 // True when `path` is `key` itself or lies below it.
 bool IsAtOrBelow(const std::string& path, const std::string& key);
 
 // The key at `path`, made (without values) when there is none.
-RegistryKey* FindOrAddKey(RegistryKeys* keys, const std::string& path);
+ReadKey* FindOrAddKey(RegistryKeys* keys, const std::string& path);
 // The key at `path`, or null.
-const RegistryKey* FindKey(const RegistryKeys& keys, const std::string& path);
+const ReadKey* FindKey(const RegistryKeys& keys, const std::string& path);
 // Whether the key at `path` or one below it is there.
 bool HasKeyAtOrBelow(const RegistryKeys& keys, const std::string& path);
 // Removes the key at `path` and every key below it.
 void RemoveKeyTree(RegistryKeys* keys, const std::string& path);
 // The value of `key` named `name`, made (without data) when there is none.
-RegistryValue* FindOrAddValue(RegistryKey* key, const std::string& name);
+ReadValue* FindOrAddValue(ReadKey* key, const std::string& name);
 // The value of `key` named `name`, or null.
-const RegistryValue* FindValue(const RegistryKey& key, const std::string& name);
-void RemoveValue(RegistryKey* key, const std::string& name);
+const ReadValue* FindValue(const ReadKey& key, const std::string& name);
+void RemoveValue(ReadKey* key, const std::string& name);
 
 // Told now and then, between lines, that a reader is still at work: a
 // file of 64 MiB takes a while.

@@ -1,48 +1,6 @@
 #include "linux_program/registry/text.h"
 
-#include <errno.h>
-#include <iconv.h>
-
-#include <mutex>
-
 namespace linux_program {
-namespace {
-
-// The one converter from code page 932 that steps over what it refuses,
-// opened at its first use and kept for the process: each opening searches
-// the gconv module tables again. A lock keeps other threads off its state.
-class Stepping {
- public:
-  ~Stepping() {
-    if (opened_) iconv_close(cd_);
-  }
-  // Runs convert(cd) on the converter in its initial state, holding the
-  // lock; false when no converter can be opened.
-  template <typename Convert>
-  bool Use(Convert convert) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!opened_) {
-      cd_ = iconv_open("UTF-8", "CP932");
-      opened_ = cd_ != reinterpret_cast<iconv_t>(-1);
-      if (!opened_) return false;
-    }
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    convert(cd_);
-    return true;
-  }
-
- private:
-  std::mutex mutex_;
-  bool opened_ = false;
-  iconv_t cd_ = nullptr;
-};
-
-Stepping& FromCp932() {
-  static Stepping converter;
-  return converter;
-}
-
-}  // namespace
 
 bool Utf8ToCp932OrQuestionMarks(const std::string& in, std::string* out) {
   if (Utf8ToCp932(in, out)) return true;
@@ -107,37 +65,8 @@ size_t Cp932ToUtf8Replacing(const std::string& in, std::string* out) {
   return Cp932Replacing().Append(in.data(), in.size(), out);
 }
 
-// Steps over each byte the converter refuses; the one converter serves
-// every call.
 size_t Cp932Replacing::Append(const char* in, size_t n, std::string* out) {
-  size_t ascii = 0;
-  while (ascii < n && static_cast<unsigned char>(in[ascii]) < 0x80) ++ascii;
-  if (out) out->append(in, ascii);
-  if (ascii == n) return 0;
-  size_t replaced = 0;
-  const bool opened = FromCp932().Use([&](iconv_t cd) {
-    char* src = const_cast<char*>(in + ascii);
-    size_t srcLeft = n - ascii;
-    char buffer[4096];
-    while (srcLeft > 0) {
-      char* dst = buffer;
-      size_t dstLeft = sizeof buffer;
-      const size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-      if (out) out->append(buffer, sizeof buffer - dstLeft);
-      if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-        if (out) out->append(kReplacement);
-        ++replaced;
-        ++src;
-        --srcLeft;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      }
-    }
-  });
-  if (!opened) {
-    for (size_t i = ascii; i < n && out; ++i) out->append(kReplacement);
-    return n - ascii;
-  }
-  return replaced;
+  return platform::AppendCp932AsUtf8Replacing(in, n, out);
 }
 
 int HexDigit(char c) {

@@ -117,7 +117,7 @@ void ParseHexPairs(const std::string& s, size_t* i, std::string* out) {
 
 // The data after "name"= on line `s`, reading on in `lines` where it
 // continues; false for a line Wine rejects.
-bool ParseData(LineReader* lines, const std::string& s, size_t i, RegistryValue* value) {
+bool ParseData(LineReader* lines, const std::string& s, size_t i, ReadValue* value) {
   struct Tag {
     const char* text;
     DWORD type;
@@ -181,8 +181,8 @@ bool ParseWineRegistryFile(const std::string& bytes, RegistryKeys* keys, const R
   // The key values go to: none after a key line Wine cannot read (its
   // values are skipped unread); `skipped` for a key not kept, whose values
   // are read all the same, as they may take lines after theirs.
-  RegistryKey* current = nullptr;
-  RegistryKey skipped;
+  ReadKey* current = nullptr;
+  ReadKey skipped;
   while (lines.Next(&s)) {
     size_t i = 0;
     while (i < s.size() && IsSpace(s[i])) ++i;
@@ -197,13 +197,13 @@ bool ParseWineRegistryFile(const std::string& bytes, RegistryKeys* keys, const R
       const std::string* kept = KeptKey(scope, path, &values);
       current = &skipped;
       if (kept) {
-        RegistryKey* key = FindOrAddKey(keys, *kept);
+        ReadKey* key = FindOrAddKey(keys, *kept);
         if (values) current = key;
       }
       continue;
     }
     if ((s[i] != '@' && s[i] != '"') || !current) continue;
-    RegistryValue value;
+    ReadValue value;
     value.line = lines.Count();
     if (s[i] == '@') {
       ++i;
@@ -219,7 +219,7 @@ bool ParseWineRegistryFile(const std::string& bytes, RegistryKeys* keys, const R
     while (i < s.size() && IsSpace(s[i])) ++i;
     // Wine makes the value as soon as its name and '=' are read; malformed
     // data then leaves it without data (an earlier value of the name too).
-    RegistryValue* target = current == &skipped ? &value : FindOrAddValue(current, value.name);
+    ReadValue* target = current == &skipped ? &value : FindOrAddValue(current, value.name);
     if (ParseData(&lines, s, i, &value)) {
       if (target != &value) *target = std::move(value);
     } else {

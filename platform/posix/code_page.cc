@@ -97,6 +97,39 @@ bool IsAscii(const std::string& s) {
 
 }  // namespace
 
+size_t AppendCp932AsUtf8Replacing(const char* in, size_t n, std::string* out) {
+  static const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+  size_t ascii = 0;
+  while (ascii < n && static_cast<unsigned char>(in[ascii]) < 0x80) ++ascii;
+  if (out) out->append(in, ascii);
+  if (ascii == n) return 0;
+  size_t replaced = 0;
+  const bool opened = ToUtf8().Use([&](iconv_t cd) {
+    char* src = const_cast<char*>(in + ascii);
+    size_t srcLeft = n - ascii;
+    char buffer[4096];
+    while (srcLeft > 0) {
+      char* dst = buffer;
+      size_t dstLeft = sizeof buffer;
+      const size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+      if (out) out->append(buffer, sizeof buffer - dstLeft);
+      if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+        // Steps over the byte refused, and on from a fresh state.
+        if (out) out->append(kReplacement);
+        ++replaced;
+        ++src;
+        --srcLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      }
+    }
+  });
+  if (!opened) {
+    for (size_t i = ascii; i < n && out; ++i) out->append(kReplacement);
+    return n - ascii;
+  }
+  return replaced;
+}
+
 bool Cp932ToUtf8(const std::string& in, std::string* out) {
   if (IsAscii(in)) {
     *out = in;

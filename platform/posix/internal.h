@@ -79,8 +79,6 @@ bool FindDriveRoot(char letter, DriveRoot* root);
 bool FindRegistryKey(const std::string& path, std::vector<RegistryValue>* values);
 bool HostMayWrite();
 BoxPresenter* Presenter();
-// Registry names compared as FoldRegistryName (platform/setup.h) folds them.
-bool EqualNoCase(const std::string& a, const std::string& b);
 
 // Notes why a call failed, for this thread's caller (platform/host_error.h):
 // the path as the caller named it, where it leads ("" for nowhere) and the

@@ -65,7 +65,7 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD
   }
   const std::string wanted = name ? name : "";
   for (const RegistryValue& v : *values) {
-    if (!platform::internal::EqualNoCase(v.name, wanted)) continue;
+    if (!platform::EqualNoCase(v.name, wanted)) continue;
     const DWORD needed = static_cast<DWORD>(v.data.size());
     if (type) *type = v.type;
     if (data && *size < needed) {

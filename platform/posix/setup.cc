@@ -56,10 +56,6 @@ std::string WithoutTrailingSlashes(std::string root) {
 
 }  // namespace
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return FoldRegistryName(a) == FoldRegistryName(b);
-}
-
 bool FindDriveRoot(char letter, DriveRoot* root) {
   const char upper = static_cast<char>(letter & ~0x20);
   if (upper < 'A' || upper > 'Z') return false;
@@ -102,6 +98,10 @@ std::string FoldRegistryName(const std::string& name) {
     folded[i] = internal::Lower(folded[i]);
   }
   return folded;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  return FoldRegistryName(a) == FoldRegistryName(b);
 }
 
 void InstallSetup(Setup setup) {

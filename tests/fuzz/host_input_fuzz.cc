@@ -39,7 +39,7 @@
 
 namespace {
 
-using linux_program::RegistryKey;
+using linux_program::ReadKey;
 using linux_program::RegistryKeys;
 
 std::string g_base;     // the scratch directory, on no drive
@@ -515,7 +515,7 @@ void Compare(const char* reader, const std::vector<OwnKey>& written, const Regis
   // file's: each written one is looked up, then compared byte for byte.
   for (size_t k = 0; k < written.size(); ++k) {
     const OwnKey& key = written[k];
-    const RegistryKey* gotKey = linux_program::FindKey(read, Cp932(key.path));
+    const ReadKey* gotKey = linux_program::FindKey(read, Cp932(key.path));
     if (gotKey == nullptr) {
       breach("key " + std::to_string(k) + " [" + Hex(Cp932(key.path)) + "] not read");
       continue;

@@ -121,7 +121,7 @@ TEST_F(RegistryTest, OpensKeysCaseInsensitivelyAndTheirParents) {
 // Which names are one name, and where a key's path ends: a double-byte
 // character is never split, nor its trail byte taken for a letter or a '\'.
 TEST(RegistryNames, OneNameAndTheKeysBelowIt) {
-  using linux_program::EqualNoCase;
+  using platform::EqualNoCase;
   using linux_program::IsAtOrBelow;
   EXPECT_TRUE(EqualNoCase("Software\\PLOVIK", "software\\plovik"));
   EXPECT_FALSE(EqualNoCase("\x83\x41", "\x83\x61")) << "ア and ャ differ in a trail byte";

@@ -1,7 +1,9 @@
 // Code page 932 and UTF-8: each direction's converter is opened once for
-// any number of conversions, and a refused text leaves it usable.
+// any number of conversions, whether they refuse what does not decode or
+// step over it, and a refused text leaves it usable.
 #include <iconv.h>
 
+#include <cstring>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -48,9 +50,18 @@ TEST(CodePageTest, EachDirectionOpensOneConverterAndSurvivesRefusals) {
       // Refusals in both directions, then the same converters again.
       EXPECT_FALSE(Cp932ToUtf8(std::string(c.cp932) + "\x83", &out));
       EXPECT_FALSE(Utf8ToCp932(std::string(c.utf8) + "\xC3\xA9", &out));  // é: not in 932
+      // Stepping over each refused byte, which becomes U+FFFD where it stands.
+      const std::string bad = "\xFD" + std::string(c.cp932) + "\xFD";
+      out.clear();
+      EXPECT_EQ(0u, platform::AppendCp932AsUtf8Replacing(c.cp932, std::strlen(c.cp932), &out));
+      EXPECT_EQ(c.utf8, out);
+      out = "kept ";
+      EXPECT_EQ(2u, platform::AppendCp932AsUtf8Replacing(bad.data(), bad.size(), &out));
+      EXPECT_EQ("kept \xEF\xBF\xBD" + std::string(c.utf8) + "\xEF\xBF\xBD", out);
+      EXPECT_EQ(2u, platform::AppendCp932AsUtf8Replacing(bad.data(), bad.size(), nullptr));
     }
   }
-  EXPECT_LE(g_opens - before, 2) << "converters opened for 48 conversions";
+  EXPECT_LE(g_opens - before, 2) << "converters opened for 84 conversions";
 }
 
 }  // namespace

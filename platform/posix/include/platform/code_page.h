@@ -14,6 +14,12 @@ namespace platform {
 bool Cp932ToUtf8(const std::string& in, std::string* out);
 bool Utf8ToCp932(const std::string& in, std::string* out);
 
+// Code page 932 to UTF-8 as far as it goes: each byte the code page refuses
+// becomes U+FFFD where it stands. Appends in[0, n) to `out` (null: only
+// counts) and returns how many bytes were replaced. The conversions share
+// one converter per direction, opened once for the process.
+size_t AppendCp932AsUtf8Replacing(const char* in, size_t n, std::string* out);
+
 // True when `c` starts a two-byte character in code page 932.
 bool IsCp932Lead(unsigned char c);
 

@@ -68,6 +68,8 @@ struct Setup {
 // the bytes of each double-byte character as they stand. Two names are one
 // name exactly when their folds are equal; a fold is as long as its name.
 std::string FoldRegistryName(const std::string& name);
+// Whether `a` and `b` are one registry name: their folds are equal.
+bool EqualNoCase(const std::string& a, const std::string& b);
 
 // From now on the layer stands on `setup`. Before the first, no drive is
 // mapped, HKEY_CURRENT_USER holds no key and no box can be shown. The gate
