@@ -55,7 +55,7 @@ bool CheckNeededValues(const NeededValue* needed, int count, const Configuration
     if (!value || value->representable) continue;
     const RegistrySource& source = config.source;
     std::string name;
-    if (!Cp932ToUtf8(value->name, &name)) name = "?";
+    Cp932ToUtf8Replacing(value->name, &name);
     *problem = source.variable + ": " + source.file + ": line " + std::to_string(value->line) +
                ": " + (name.empty() ? "the default value" : "the value \"" + name + "\"") +
                (value->undecodable ? " holds bytes that are no text (a lone UTF-16 surrogate or a "

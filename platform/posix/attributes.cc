@@ -1,5 +1,5 @@
 // The Win32 attributes a host file shows.
-#include "internal.h"
+#include "platform/posix/internal.h"
 
 namespace platform {
 namespace internal {

@@ -1,4 +1,4 @@
-#include "case_fold.h"
+#include "platform/posix/case_fold.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-#include "internal.h"
+#include "platform/posix/internal.h"
 
 namespace platform {
 namespace internal {

@@ -1,7 +1,7 @@
 // MessageBoxA: what a style asks and what the call returns. How the box
 // looks and how it is answered is the presenter's that the setup carries
 // (platform/setup.h).
-#include "internal.h"
+#include "platform/posix/internal.h"
 
 int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT style) {
   platform::BoxPresenter* const presenter = platform::internal::Presenter();

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "internal.h"
+#include "platform/posix/internal.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-#include "internal.h"
+#include "platform/posix/internal.h"
 
 namespace platform {
 namespace internal {

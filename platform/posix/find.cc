@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "case_fold.h"
-#include "internal.h"
+#include "platform/posix/case_fold.h"
+#include "platform/posix/internal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "internal.h"
+#include "platform/posix/internal.h"
 
 namespace platform {
 namespace internal {

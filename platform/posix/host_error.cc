@@ -1,6 +1,6 @@
 #include "platform/host_error.h"
 
-#include "internal.h"
+#include "platform/posix/internal.h"
 
 namespace platform {
 namespace {

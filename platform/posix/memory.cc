@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "internal.h"
+#include "platform/posix/internal.h"
 
 namespace {
 

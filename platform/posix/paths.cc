@@ -32,8 +32,8 @@
 #include <cstring>
 #include <vector>
 
-#include "case_fold.h"
-#include "internal.h"
+#include "platform/posix/case_fold.h"
+#include "platform/posix/internal.h"
 
 namespace platform {
 namespace internal {

@@ -2,7 +2,7 @@
 // (platform/setup.h). An open key keeps the values it was opened with.
 #include <cstring>
 
-#include "internal.h"
+#include "platform/posix/internal.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "resource_directory.h"
+#include "platform/posix/resource_directory.h"
 
 #include <algorithm>
 

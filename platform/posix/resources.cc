@@ -14,11 +14,11 @@
 #include <string>
 #include <utility>
 
-#include "case_fold.h"
+#include "platform/posix/case_fold.h"
 #include "platform/code_page.h"
 #include "platform/resource_image.h"
 #include "platform/win32.h"
-#include "resource_directory.h"
+#include "platform/posix/resource_directory.h"
 
 namespace {
 

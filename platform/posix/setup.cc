@@ -8,7 +8,7 @@
 #include <mutex>
 #include <set>
 
-#include "internal.h"
+#include "platform/posix/internal.h"
 
 namespace platform {
 namespace internal {

@@ -3,7 +3,7 @@
 // detect.
 #include <cstring>
 
-#include "internal.h"
+#include "platform/posix/internal.h"
 
 int WINAPI lstrlenA(LPCSTR s) { return s ? static_cast<int>(std::strlen(s)) : 0; }
 

@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
-#include "internal.h"
+#include "platform/posix/internal.h"
 
 namespace platform {
 namespace internal {

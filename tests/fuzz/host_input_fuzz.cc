@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "internal.h"
+#include "platform/posix/internal.h"
 #include "linux_program/registry/regedit_export.h"
 #include "linux_program/registry/wine_registry_file.h"
 #include "platform/setup.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "resource_directory.h"
+#include "platform/posix/resource_directory.h"
 
 namespace {
 

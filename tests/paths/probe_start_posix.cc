@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "internal.h"
+#include "platform/posix/internal.h"
 #include "linux_program/configuration/configuration.h"
 #include "linux_program/configuration/layer_setup.h"
 #include "tests/paths/path_probe.h"

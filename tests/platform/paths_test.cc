@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "internal.h"
+#include "platform/posix/internal.h"
 #include "tests/support/layer_test.h"
 #include "tests/support/test_setup.h"
 
