@@ -4,7 +4,7 @@ launcher's layout made in a home of the test's own (HOME a scratch
 directory), prefixes with and without the game, records well and badly
 formed.
 
-    find_test.py [--memcheck] PROGRAM EXE
+    prefix_search_test.py [--memcheck] PROGRAM EXE
 
 --memcheck runs the program under valgrind, which fails a run (exit 99) on
 any memory error and on any byte definitely or indirectly lost.
