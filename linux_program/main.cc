@@ -14,7 +14,7 @@
 #include "linux_program/configuration/configuration.h"
 #include "linux_program/configuration/layer_setup.h"
 #include "linux_program/configuration/settings.h"
-#include "linux_program/registry/registry_source.h"
+#include "linux_program/configuration/registry_source.h"
 #include "linux_program/release/release_exe.h"
 #include "linux_program/run/failure_line.h"
 #include "linux_program/run/outcome.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "linux_program/configuration/host_drives.h"
+#include "linux_program/configuration/registry_source.h"
 #include "linux_program/configuration/settings.h"
 #include "linux_program/registry/registry_model.h"
-#include "linux_program/registry/registry_source.h"
 
 namespace linux_program {
 

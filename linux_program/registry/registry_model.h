@@ -15,6 +15,9 @@
 
 namespace linux_program {
 
+// The largest registry file the program reads.
+constexpr size_t kMaxRegistryBytes = 64 << 20;
+
 // A value as a reader read it: the layer's value (platform/setup.h), and
 // beside it what only the program needs. Where it was read (1-based), and
 // whether its text had a form in code page 932; where it had none, the data

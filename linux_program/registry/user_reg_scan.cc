@@ -13,7 +13,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "linux_program/registry/registry_source.h"
 #include "linux_program/registry/text.h"
 #include "linux_program/registry/wine_registry_file.h"
 

@@ -9,7 +9,7 @@
 #include "linux_program/configuration/configuration.h"
 #include "linux_program/configuration/layer_setup.h"
 #include "linux_program/registry/registry_model.h"
-#include "linux_program/registry/registry_source.h"
+#include "linux_program/configuration/registry_source.h"
 #include "tests/linux_program/started_with.h"
 #include "tests/support/layer_setup.h"
 #include "tests/support/layer_test.h"

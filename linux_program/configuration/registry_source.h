@@ -13,9 +13,6 @@
 
 namespace linux_program {
 
-// The largest registry file the program reads.
-constexpr size_t kMaxRegistryBytes = 64 << 20;
-
 struct RegistrySource {
   std::string variable;  // the environment variable that leads to the file
   std::string file;      // the file's host path

@@ -1,4 +1,4 @@
-#include "linux_program/registry/registry_source.h"
+#include "linux_program/configuration/registry_source.h"
 
 #include <errno.h>
 #include <fcntl.h>
