@@ -77,7 +77,6 @@ class RegistryKeys {
  private:
   friend RegistryKey* FindOrAddKey(RegistryKeys* keys, const std::string& path);
   friend const RegistryKey* FindKey(const RegistryKeys& keys, const std::string& path);
-  friend bool HasKeyAtOrBelow(const RegistryKeys& keys, const std::string& path);
   friend void RemoveKeyTree(RegistryKeys* keys, const std::string& path);
   Map byName_;
   // The key found or made last: files list keys mostly in order, and the
@@ -96,8 +95,6 @@ bool IsAtOrBelow(const std::string& path, const std::string& key);
 RegistryKey* FindOrAddKey(RegistryKeys* keys, const std::string& path);
 // The key at `path`, or null.
 const RegistryKey* FindKey(const RegistryKeys& keys, const std::string& path);
-// Whether the key at `path` or one below it is there.
-bool HasKeyAtOrBelow(const RegistryKeys& keys, const std::string& path);
 // Removes the key at `path` and every key below it.
 void RemoveKeyTree(RegistryKeys* keys, const std::string& path);
 // The value of `key` named `name`, made (without data) when there is none.
