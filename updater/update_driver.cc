@@ -134,6 +134,9 @@ UpdateStatus UpdateAll(ResLoader& loader, DiskFile& file, Buffers& buffers, Upda
 }  // namespace
 
 RunOutcome RunUpdate(UpdateReport* report) {
+  // Nothing of an earlier run stands for this one. Of the text only the
+  // first byte is cleared: the exe imports no memset to clear a kilobyte.
+  static_cast<UpdateFindings&>(*report) = UpdateFindings();
   report->text[0] = '\0';
   DiskFile* file = new (std::nothrow) DiskFile;
   ResLoader* loader = new (std::nothrow) ResLoader;

@@ -16,10 +16,9 @@ enum class UpdateStep {
   Write,        // the payload could not be written into it
 };
 
-// What a run came to, carried with the failure from where it happened.
-struct UpdateReport {
-  static constexpr int kTextBytes = 1024;
-
+// What a run came to, carried with the failure from where it happened; each
+// run starts from these values.
+struct UpdateFindings {
   UpdateStatus status = UpdateStatus::Done;  // what the outcome box reported
   UpdateStep step = UpdateStep::None;
   int row = -1;                      // the payload table's row being written; -1 for none
@@ -27,8 +26,14 @@ struct UpdateReport {
   // ReadValue: the value held nothing before its end. Join: the directory
   // read; Open, Write: the target path.
   bool empty = false;
-  CHAR text[kTextBytes];     // RunUpdate empties it
   platform::HostError host;  // Open, Write: why the platform refused
+};
+
+// The findings with the text they name.
+struct UpdateReport : UpdateFindings {
+  static constexpr int kTextBytes = 1024;
+
+  CHAR text[kTextBytes];  // RunUpdate empties it
 };
 
 enum class RunOutcome {

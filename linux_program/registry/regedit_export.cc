@@ -56,12 +56,34 @@ class DecodedLines {
   static Encoding EncodingOf(const std::string& bytes) {
     if (bytes.compare(0, 2, "\xFF\xFE") == 0) return Encoding::Utf16;
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return Encoding::Utf8WithMark;
-    // Japanese text in code page 932 is almost never valid UTF-8. Of two
-    // broken readings, the one with fewer bytes replaced.
-    const size_t notUtf8 = Utf8Replacing(bytes, nullptr);
-    if (notUtf8 == 0) return Encoding::Utf8;
-    return Cp932Replacing().Append(bytes.data(), bytes.size(), nullptr) <= notUtf8 ? Encoding::Cp932
-                                                                                   : Encoding::Utf8;
+    // Japanese text in code page 932 is almost never valid UTF-8, and seldom
+    // holds a character UTF-8 would read as several bytes; Japanese text in
+    // UTF-8 often reads as code page 932 with nothing replaced. So UTF-8 it
+    // is when its characters of several bytes outnumber the bytes it cannot
+    // read; else, of two broken readings, the one with fewer bytes replaced.
+    const Utf8Count utf8 = CountUtf8(bytes);
+    if (utf8.stray == 0 || utf8.multiByte > utf8.stray) return Encoding::Utf8;
+    return Cp932Replacing().Append(bytes.data(), bytes.size(), nullptr) <= utf8.stray
+               ? Encoding::Cp932
+               : Encoding::Utf8;
+  }
+  struct Utf8Count {
+    size_t stray = 0;      // bytes that start no character
+    size_t multiByte = 0;  // characters of two bytes or more
+  };
+  static Utf8Count CountUtf8(const std::string& bytes) {
+    Utf8Count count;
+    for (size_t i = 0; i < bytes.size();) {
+      const size_t start = i;
+      uint32_t cp;
+      if (!DecodeUtf8(bytes, &i, &cp)) {
+        ++count.stray;
+        i = start + 1;
+      } else if (i - start > 1) {
+        ++count.multiByte;
+      }
+    }
+    return count;
   }
   static size_t StartOf(Encoding encoding) {
     return encoding == Encoding::Utf16 ? 2 : encoding == Encoding::Utf8WithMark ? 3 : 0;

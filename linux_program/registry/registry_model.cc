@@ -59,22 +59,12 @@ const ReadKey* FindKey(const RegistryKeys& keys, const std::string& path) {
 // Keys below `path` fold to its folded path, a '\' and more, so they sort
 // between that and the folded path with ']' (the next byte) after it. Of
 // those, a few may not lie below it (a '\' ending a double-byte character).
-bool HasKeyAtOrBelow(const RegistryKeys& keys, const std::string& path) {
-  if (path.empty()) return true;
-  const std::string folded = platform::FoldRegistryName(path);
-  if (keys.byName_.count(folded)) return true;
-  const auto last = keys.byName_.lower_bound(folded + ']');
-  for (auto it = keys.byName_.lower_bound(folded + '\\'); it != last; ++it) {
-    if (IsAtOrBelow(it->second.path, path)) return true;
-  }
-  return false;
-}
-
 void RemoveKeyTree(RegistryKeys* keys, const std::string& path) {
   if (path.empty()) {
     keys->clear();
     return;
   }
+  // The key found last may be among those removed.
   keys->last_ = keys->byName_.end();
   const std::string folded = platform::FoldRegistryName(path);
   keys->byName_.erase(folded);

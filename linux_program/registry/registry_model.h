@@ -79,7 +79,6 @@ class RegistryKeys {
  private:
   friend ReadKey* FindOrAddKey(RegistryKeys* keys, const std::string& path);
   friend const ReadKey* FindKey(const RegistryKeys& keys, const std::string& path);
-  friend bool HasKeyAtOrBelow(const RegistryKeys& keys, const std::string& path);
   friend void RemoveKeyTree(RegistryKeys* keys, const std::string& path);
   Map byName_;
   // The key found or made last: files list keys mostly in order, and the
@@ -94,8 +93,6 @@ bool IsAtOrBelow(const std::string& path, const std::string& key);
 ReadKey* FindOrAddKey(RegistryKeys* keys, const std::string& path);
 // The key at `path`, or null.
 const ReadKey* FindKey(const RegistryKeys& keys, const std::string& path);
-// Whether the key at `path` or one below it is there.
-bool HasKeyAtOrBelow(const RegistryKeys& keys, const std::string& path);
 // Removes the key at `path` and every key below it.
 void RemoveKeyTree(RegistryKeys* keys, const std::string& path);
 // The value of `key` named `name`, made (without data) when there is none.

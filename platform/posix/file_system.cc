@@ -11,9 +11,12 @@ namespace {
 
 using platform::internal::CloseFile;
 using platform::internal::File;
+using platform::internal::HostPathOfCall;
+using platform::internal::MayChange;
+using platform::internal::NoteHostError;
 using platform::internal::OpenFile;
-using platform::internal::ToHostPath;
 
+// False with errno set when reading or writing fails.
 bool CopyBytes(int from, int to) {
   std::vector<char> buffer(1 << 16);
   for (;;) {
@@ -24,30 +27,41 @@ bool CopyBytes(int from, int to) {
     for (ssize_t done = 0; done < n;) {
       const ssize_t w = write(to, buffer.data() + done, static_cast<size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
+      if (w == 0) errno = ENOSPC;
       if (w <= 0) return false;
       done += w;
     }
   }
 }
 
+// Notes `error` as the reason the call naming `path` (at `host`) failed.
+BOOL Failed(LPCSTR path, const std::string& host, int error) {
+  NoteHostError(path, host, error);
+  return FALSE;
+}
+
 }  // namespace
 
 BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
   std::string src, dst;
-  if (!ToHostPath(from, &src) || !ToHostPath(to, &dst)) return FALSE;
+  if (!HostPathOfCall(from, &src) || !HostPathOfCall(to, &dst)) return FALSE;
   // The source is read while others may keep reading or writing it; the
   // target is held exclusively. Copying a file onto itself thus fails on
-  // sharing, as on Windows, instead of truncating it.
+  // sharing, as on Windows, instead of truncating it. Opening the target
+  // asks the program's gate.
   File* in = OpenFile(src, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);
-  if (!in) return FALSE;
+  if (!in) return Failed(from, src, errno);
   struct stat st;
-  File* out = nullptr;
-  if (fstat(in->fd, &st) == 0) {
-    out = OpenFile(dst, GENERIC_WRITE, 0, failIfExists ? CREATE_NEW : CREATE_ALWAYS, 0);
-  }
-  if (!out) {
+  if (fstat(in->fd, &st) != 0) {
+    const int error = errno;
     CloseFile(in);
-    return FALSE;
+    return Failed(from, src, error);
+  }
+  File* out = OpenFile(dst, GENERIC_WRITE, 0, failIfExists ? CREATE_NEW : CREATE_ALWAYS, 0);
+  if (!out) {
+    const int error = errno;
+    CloseFile(in);
+    return Failed(to, dst, error);
   }
   // The copy keeps the source's last-write time and read-only attribute.
   const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
@@ -55,23 +69,26 @@ BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
                                              : (st.st_mode & 07777 & ~mode_t{0222});
   const bool ok =
       CopyBytes(in->fd, out->fd) && futimens(out->fd, times) == 0 && fchmod(out->fd, mode) == 0;
+  const int error = errno;
   CloseFile(out);
   CloseFile(in);
+  if (ok) return TRUE;
   // A failed copy leaves no half-written target behind.
-  if (!ok) unlink(dst.c_str());
-  return ok ? TRUE : FALSE;
+  unlink(dst.c_str());
+  return Failed(to, dst, error);
 }
 
 BOOL WINAPI CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
   std::string host;
-  if (!ToHostPath(path, &host)) return FALSE;
-  return mkdir(host.c_str(), 0777) == 0 ? TRUE : FALSE;
+  if (!HostPathOfCall(path, &host) || !MayChange(path, host)) return FALSE;
+  return mkdir(host.c_str(), 0777) == 0 ? TRUE : Failed(path, host, errno);
 }
 
 BOOL WINAPI SetFileAttributesA(LPCSTR path, DWORD attributes) {
   std::string host;
+  if (!HostPathOfCall(path, &host) || !MayChange(path, host)) return FALSE;
   struct stat st;
-  if (!ToHostPath(path, &host) || stat(host.c_str(), &st) != 0) return FALSE;
+  if (stat(host.c_str(), &st) != 0) return Failed(path, host, errno);
   // Windows keeps but does not enforce READONLY on directories; clearing
   // the host's write bits would stop files being created in them.
   if (S_ISDIR(st.st_mode)) return TRUE;
@@ -81,26 +98,27 @@ BOOL WINAPI SetFileAttributesA(LPCSTR path, DWORD attributes) {
   } else {
     mode |= S_IWUSR;
   }
-  return chmod(host.c_str(), mode) == 0 ? TRUE : FALSE;
+  return chmod(host.c_str(), mode) == 0 ? TRUE : Failed(path, host, errno);
 }
 
 BOOL WINAPI DeleteFileA(LPCSTR path) {
   std::string host;
+  if (!HostPathOfCall(path, &host) || !MayChange(path, host)) return FALSE;
   struct stat st;
-  if (!ToHostPath(path, &host) || lstat(host.c_str(), &st) != 0) return FALSE;
-  if (S_ISDIR(st.st_mode)) return FALSE;
-  if (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) return FALSE;
+  if (lstat(host.c_str(), &st) != 0) return Failed(path, host, errno);
+  if (S_ISDIR(st.st_mode)) return Failed(path, host, EISDIR);
+  if (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) return Failed(path, host, EACCES);
   // Every handle open on the file must have allowed FILE_SHARE_DELETE.
   const DWORD anyShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   if (!platform::internal::SharingAllows(st.st_dev, st.st_ino, platform::internal::kDeleteAccess,
                                          anyShare)) {
-    return FALSE;
+    return Failed(path, host, EBUSY);
   }
-  return unlink(host.c_str()) == 0 ? TRUE : FALSE;
+  return unlink(host.c_str()) == 0 ? TRUE : Failed(path, host, errno);
 }
 
 BOOL WINAPI RemoveDirectoryA(LPCSTR path) {
   std::string host;
-  if (!ToHostPath(path, &host)) return FALSE;
-  return rmdir(host.c_str()) == 0 ? TRUE : FALSE;
+  if (!HostPathOfCall(path, &host) || !MayChange(path, host)) return FALSE;
+  return rmdir(host.c_str()) == 0 ? TRUE : Failed(path, host, errno);
 }

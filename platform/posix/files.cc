@@ -129,18 +129,24 @@ namespace {
 
 using platform::internal::File;
 using platform::internal::Kind;
+using platform::internal::NoteHandleError;
 
 File* FindFile(HANDLE h) { return static_cast<File*>(platform::internal::Lookup(h, Kind::File)); }
+
+// Notes why a call on `file` failed (null: the handle is no open file's)
+// and gives the call's failure result.
+template <typename Result>
+Result Refused(const File* file, int error, Result failure) {
+  NoteHandleError(file, error);
+  return failure;
+}
 
 }  // namespace
 
 HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES,
                           DWORD disposition, DWORD flags, HANDLE) {
   std::string host;
-  if (!platform::internal::ToHostPath(path, &host)) {
-    platform::internal::NoteHostError(path ? path : "", "", ENOENT);
-    return INVALID_HANDLE_VALUE;
-  }
+  if (!platform::internal::HostPathOfCall(path, &host)) return INVALID_HANDLE_VALUE;
   File* file = platform::internal::OpenFile(host, access, share, disposition, flags);
   if (!file) {
     platform::internal::NoteHostError(path, host, errno);
@@ -152,7 +158,7 @@ HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATT
 
 BOOL WINAPI CloseHandle(HANDLE handle) {
   File* file = FindFile(handle);
-  if (!file) return FALSE;
+  if (!file) return Refused(file, EBADF, FALSE);
   platform::internal::CloseFile(file);
   return TRUE;
 }
@@ -160,7 +166,7 @@ BOOL WINAPI CloseHandle(HANDLE handle) {
 DWORD WINAPI GetFileSize(HANDLE handle, LPDWORD sizeHigh) {
   File* file = FindFile(handle);
   struct stat st;
-  if (!file || fstat(file->fd, &st) != 0) return INVALID_FILE_SIZE;
+  if (!file || fstat(file->fd, &st) != 0) return Refused(file, errno, INVALID_FILE_SIZE);
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   if (sizeHigh) *sizeHigh = static_cast<DWORD>(size >> 32);
   return static_cast<DWORD>(size);
@@ -168,7 +174,8 @@ DWORD WINAPI GetFileSize(HANDLE handle, LPDWORD sizeHigh) {
 
 DWORD WINAPI SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD method) {
   File* file = FindFile(handle);
-  if (!file) return INVALID_SET_FILE_POINTER;
+  const DWORD failure = INVALID_SET_FILE_POINTER;
+  if (!file) return Refused(file, EBADF, failure);
   // With the upper half given the distance has 64 bits; alone, its 32 bits are signed.
   const int64_t move =
       distanceHigh ? static_cast<int64_t>(
@@ -184,26 +191,31 @@ DWORD WINAPI SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DW
     struct stat st;
     base = fstat(file->fd, &st) == 0 ? st.st_size : -1;
   } else {
-    return INVALID_SET_FILE_POINTER;
+    return Refused(file, EINVAL, failure);
   }
+  if (base < 0) return Refused(file, errno, failure);
   int64_t target;
-  if (base < 0 || __builtin_add_overflow(base, move, &target) || target < 0) {
-    return INVALID_SET_FILE_POINTER;
+  if (__builtin_add_overflow(base, move, &target) || target < 0) {
+    return Refused(file, EINVAL, failure);
   }
   // Without the upper half to report into, a position past 4 GiB cannot be told.
-  if (!distanceHigh && target > 0xFFFFFFFFll) return INVALID_SET_FILE_POINTER;
-  if (lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) return INVALID_SET_FILE_POINTER;
+  if (!distanceHigh && target > 0xFFFFFFFFll) return Refused(file, EOVERFLOW, failure);
+  if (lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) {
+    return Refused(file, errno, failure);
+  }
   if (distanceHigh) *distanceHigh = static_cast<LONG>(static_cast<uint64_t>(target) >> 32);
   return static_cast<DWORD>(target);
 }
 
 BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read,
                      LPOVERLAPPED overlapped) {
-  // Only synchronous I/O, which needs somewhere to report the count.
-  if (overlapped || !read) return FALSE;
-  *read = 0;
   File* file = FindFile(handle);
-  if (!file || !(file->access & GENERIC_READ) || (!buffer && toRead > 0)) return FALSE;
+  // Only synchronous I/O, which needs somewhere to report the count.
+  if (overlapped || !read) return Refused(file, EINVAL, FALSE);
+  *read = 0;
+  if (!file) return Refused(file, EBADF, FALSE);
+  if (!(file->access & GENERIC_READ)) return Refused(file, EACCES, FALSE);
+  if (!buffer && toRead > 0) return Refused(file, EFAULT, FALSE);
   const DWORD want = toRead;
   auto* p = static_cast<char*>(buffer);
   DWORD done = 0;
@@ -212,7 +224,7 @@ BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read,
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       *read = done;
-      return FALSE;
+      return Refused(file, errno, FALSE);
     }
     if (n == 0) break;  // end of file: success with fewer bytes, as on Windows
     done += static_cast<DWORD>(n);
@@ -223,10 +235,13 @@ BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read,
 
 BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written,
                       LPOVERLAPPED overlapped) {
-  if (overlapped || !written) return FALSE;
-  *written = 0;
   File* file = FindFile(handle);
-  if (!file || !(file->access & GENERIC_WRITE) || (!buffer && toWrite > 0)) return FALSE;
+  if (overlapped || !written) return Refused(file, EINVAL, FALSE);
+  *written = 0;
+  if (!file) return Refused(file, EBADF, FALSE);
+  if (!(file->access & GENERIC_WRITE)) return Refused(file, EACCES, FALSE);
+  if (!buffer && toWrite > 0) return Refused(file, EFAULT, FALSE);
+  if (!platform::internal::MayChange(file->path, file->host)) return FALSE;
   const DWORD want = toWrite;
   const auto* p = static_cast<const char*>(buffer);
   DWORD done = 0;
@@ -234,9 +249,8 @@ BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD writ
     const ssize_t n = ::write(file->fd, p + done, want - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      platform::internal::NoteHostError(file->path, file->host, n < 0 ? errno : ENOSPC);
       *written = done;
-      return FALSE;
+      return Refused(file, n < 0 ? errno : ENOSPC, FALSE);
     }
     done += static_cast<DWORD>(n);
   }
@@ -251,10 +265,12 @@ BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD writ
 BOOL WINAPI GetFileTime(HANDLE handle, LPFILETIME creation, LPFILETIME access,
                         LPFILETIME lastWrite) {
   File* file = FindFile(handle);
+  if (!file) return Refused(file, EBADF, FALSE);
   // Windows asks for GENERIC_READ here (GENERIC_WRITE carries no right to
   // read attributes).
+  if (!(file->access & GENERIC_READ)) return Refused(file, EACCES, FALSE);
   struct stat st;
-  if (!file || !(file->access & GENERIC_READ) || fstat(file->fd, &st) != 0) return FALSE;
+  if (fstat(file->fd, &st) != 0) return Refused(file, errno, FALSE);
   if (creation) *creation = platform::internal::CreationTimeOf(file->fd, nullptr, st);
   if (access) *access = platform::internal::ToFileTime(st.st_atim);
   if (lastWrite) *lastWrite = platform::internal::ToFileTime(st.st_mtim);
@@ -264,7 +280,8 @@ BOOL WINAPI GetFileTime(HANDLE handle, LPFILETIME creation, LPFILETIME access,
 BOOL WINAPI SetFileTime(HANDLE handle, LPCFILETIME creation, LPCFILETIME access,
                         LPCFILETIME lastWrite) {
   File* file = FindFile(handle);
-  if (!file || !(file->access & GENERIC_WRITE)) return FALSE;
+  if (!file) return Refused(file, EBADF, FALSE);
+  if (!(file->access & GENERIC_WRITE)) return Refused(file, EACCES, FALSE);
   // Null, or a time of zero, leaves that time as it is; all ones keeps it
   // from changing through this handle from now on.
   auto isZero = [](LPCFILETIME t) { return !t || (!t->dwLowDateTime && !t->dwHighDateTime); };
@@ -274,20 +291,23 @@ BOOL WINAPI SetFileTime(HANDLE handle, LPCFILETIME creation, LPCFILETIME access,
   auto invalid = [&](LPCFILETIME t) {
     return !isZero(t) && !isFreeze(t) && (t->dwHighDateTime & 0x80000000u);
   };
-  if (invalid(creation) || invalid(access) || invalid(lastWrite)) return FALSE;
+  if (invalid(creation) || invalid(access) || invalid(lastWrite)) {
+    return Refused(file, EINVAL, FALSE);
+  }
+  if (!platform::internal::MayChange(file->path, file->host)) return FALSE;
   if (!isZero(creation) && !isFreeze(creation) &&
       !platform::internal::SetCreationTime(file->fd, *creation)) {
-    return FALSE;
+    return Refused(file, errno, FALSE);
   }
   struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
   if (!isZero(access) && !isFreeze(access)) times[0] = platform::internal::ToTimespec(*access);
   if (!isZero(lastWrite) && !isFreeze(lastWrite)) {
     times[1] = platform::internal::ToTimespec(*lastWrite);
   }
-  if (futimens(file->fd, times) != 0) return FALSE;
+  if (futimens(file->fd, times) != 0) return Refused(file, errno, FALSE);
   if (isFreeze(lastWrite)) {
     struct stat st;
-    if (fstat(file->fd, &st) != 0) return FALSE;
+    if (fstat(file->fd, &st) != 0) return Refused(file, errno, FALSE);
     times[1] = st.st_mtim;
   }
   if (!isZero(lastWrite)) {

@@ -4,6 +4,7 @@
 // and ".." first (a drive's root has neither), then names in ascending
 // order.
 #include <dirent.h>
+#include <errno.h>
 
 #include <algorithm>
 #include <cstring>
@@ -99,29 +100,34 @@ std::vector<std::pair<std::string, std::string>> Matches(const std::string& dir,
 HANDLE WINAPI FindFirstFileA(LPCSTR path, LPWIN32_FIND_DATAA data) {
   std::string host;
   bool atRoot = false;
-  if (!data || !platform::internal::ToHostPath(path, &host, true, &atRoot)) {
+  if (!platform::internal::HostPathOfCall(path, &host, true, &atRoot)) {
     return INVALID_HANDLE_VALUE;
   }
+  // Each refusal from here on names the path and where it led.
+  auto refused = [&](int error) {
+    platform::internal::NoteHostError(path, host, error);
+    return INVALID_HANDLE_VALUE;
+  };
+  if (!data) return refused(EINVAL);
   const size_t slash = host.rfind('/');
   const std::string dir = slash == std::string::npos ? "./" : host.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
   // "dir\" names no entry.
-  if (name.empty()) return INVALID_HANDLE_VALUE;
+  if (name.empty()) return refused(ENOENT);
   std::string ansi, entry;
   if (name.find_first_of("*?") != std::string::npos) {
     const auto found = Matches(dir, name, atRoot);
-    if (found.empty()) return INVALID_HANDLE_VALUE;
+    if (found.empty()) return refused(ENOENT);
     ansi = found.front().first;
     entry = found.front().second;
   } else if (platform::Utf8ToCp932(name, &ansi)) {
     entry = name;
   } else {
-    return INVALID_HANDLE_VALUE;
+    return refused(ENOENT);
   }
   struct stat st;
-  if (stat((dir + entry).c_str(), &st) != 0 || ansi.size() >= MAX_PATH) {
-    return INVALID_HANDLE_VALUE;
-  }
+  if (stat((dir + entry).c_str(), &st) != 0) return refused(errno);
+  if (ansi.size() >= MAX_PATH) return refused(ENAMETOOLONG);
   std::memset(data, 0, sizeof *data);
   data->dwFileAttributes = platform::internal::AttributesOf(st);
   data->ftCreationTime = platform::internal::CreationTimeOf(-1, (dir + entry).c_str(), st);
@@ -140,7 +146,10 @@ HANDLE WINAPI FindFirstFileA(LPCSTR path, LPWIN32_FIND_DATAA data) {
 
 BOOL WINAPI FindClose(HANDLE handle) {
   Object* find = platform::internal::Lookup(handle, Kind::Find);
-  if (!find) return FALSE;
+  if (!find) {
+    platform::internal::NoteHandleError(nullptr, EBADF);
+    return FALSE;
+  }
   platform::internal::Unregister(find);
   delete static_cast<Find*>(find);
   return TRUE;

@@ -82,8 +82,19 @@ BoxPresenter* Presenter();
 
 // Notes why a call failed, for this thread's caller (platform/host_error.h):
 // the path as the caller named it, where it leads ("" for nowhere) and the
-// host's errno.
+// host's errno. Every call that fails notes its own reason, so that no
+// earlier failure stands for it.
 void NoteHostError(const std::string& path, const std::string& host, int error);
+// The same for a call on a handle: the path it was opened by and where
+// that leads; a handle that is no open object has neither (EBADF).
+void NoteHandleError(const File* file, int error);
+// ToHostPath for a call naming `win32Path`: a path that leads nowhere is
+// noted as the call's failure (ENOENT, no host path).
+bool HostPathOfCall(const char* win32Path, std::string* host, bool pattern = false,
+                    bool* atRoot = nullptr);
+// Asks the program's gate right before a call changes the disk at `host`;
+// a refusal is noted as a sharing violation would be (EBUSY).
+bool MayChange(const std::string& path, const std::string& host);
 
 // Code page 932 to UTF-8 as the ANSI file functions take a path: a lead
 // byte and whatever byte follows it are one character, U+30FB when the

@@ -16,7 +16,8 @@
 // Only mapped drives lead anywhere on the host, as under Wine: a path on a
 // drive with no mapping and a UNC path ("\\server\share") are not found.
 // "\\.\X:\..." (or with '/') is made whole like any path, its drive a
-// name like the others: ".." above it leaves the drive and finds nothing.
+// name like the others: ".." past it leaves the drive for the name after
+// it, which must name a drive again, and ".." above "\\.\" stays there.
 // "\\?\X:\..." is taken as it stands, so '/', an empty name, "." and ".."
 // in it and a trailing dot or space name nothing. The current directory is
 // the host's, on the drive whose directory holds it (the deepest such
@@ -68,11 +69,10 @@ std::string Trimmed(std::string name, bool last) {
   return name;
 }
 
-// Makes the names of `path` after `from` whole onto `parts` (see above);
-// `rootStops`: ".." with no name before it stays, else it leads nowhere.
-// `directory` is set when the result is a directory's path. False when the
-// path leads nowhere.
-bool MakeWhole(const std::string& path, size_t from, bool rootStops, bool* directory,
+// Makes the names of `path` after `from` whole onto `parts` (see above): a
+// ".." with no name before it stays at the root. `directory` is set when
+// the result is a directory's path.
+void MakeWhole(const std::string& path, size_t from, bool* directory,
                std::vector<std::string>* parts) {
   *directory = from == path.size();
   for (size_t start = from; start <= path.size();) {
@@ -84,11 +84,7 @@ bool MakeWhole(const std::string& path, size_t from, bool rootStops, bool* direc
     if (part.empty()) {
       *directory = *directory || last;
     } else if (part == "." || part == "..") {
-      if (part == ".." && !parts->empty()) {
-        parts->pop_back();
-      } else if (part == ".." && !rootStops) {
-        return false;
-      }
+      if (part == ".." && !parts->empty()) parts->pop_back();
     } else {
       part = Trimmed(part, last);
       if (part.empty()) {
@@ -98,7 +94,6 @@ bool MakeWhole(const std::string& path, size_t from, bool rootStops, bool* direc
       }
     }
   }
-  return true;
 }
 
 // Whether the names made whole may be looked up: none reads "." or ".."
@@ -202,8 +197,8 @@ bool DevicePathToHost(const std::string& path, bool pattern, std::string* host, 
         parts.push_back(part);
       }
     }
-  } else if (!MakeWhole(path, 4, false, &directory, &parts)) {
-    return false;
+  } else {
+    MakeWhole(path, 4, &directory, &parts);
   }
   // A volume ("\\.\C:") or another device leads to no file.
   if (parts.size() < 2 && !(parts.size() == 1 && directory)) return false;
@@ -245,10 +240,8 @@ bool ToHostPath(const char* win32Path, std::string* host, bool pattern, bool* at
   DriveRoot root;
   if (!FindDriveRoot(drive, &root)) return false;
   bool directory = false;
-  if (!MakeWhole(path, rooted ? rest + 1 : rest, true, &directory, &parts) ||
-      !Admissible(parts, pattern)) {
-    return false;
-  }
+  MakeWhole(path, rooted ? rest + 1 : rest, &directory, &parts);
+  if (!Admissible(parts, pattern)) return false;
   *host = Joined(root, parts, directory);
   if (atRoot) *atRoot = parts.size() <= 1;
   return true;

@@ -7,7 +7,8 @@
 //    current directory on a drive and from one on no drive. A path naming
 //    a drive lands under that drive's directory, lexically (no "." or ".."
 //    names), or leads nowhere; a path without one under the current
-//    directory's drive (C: from no drive).
+//    directory's drive (C: from no drive); a device path under a drive one
+//    of its names names.
 // 2. As choices of keys and values of the fuzzer's own (names and text
 //    from characters whose code page 932 bytes a table here states, with
 //    escapes, continuations and every kind of value), written in both
@@ -81,22 +82,47 @@ int DriveIndex(char letter) {
   }
 }
 
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Whether `host` lies under the directory of drive `drive`.
+bool Under(const std::string& host, int drive) {
+  return drive >= 0 && host.compare(0, g_root[drive].size() + 1, g_root[drive] + "/") == 0;
+}
+
+// Whether `host` lies under a drive some name of the device path `win32`
+// (past its "\\.\") names: made whole, ".." may leave the first drive for
+// one named after it (paths.wine_judges_the_layer shows Wine doing so).
+bool UnderANamedDrive(const std::string& win32, const std::string& host) {
+  for (size_t i = 4; i < win32.size();) {
+    size_t end = i;
+    while (end < win32.size() && !IsSeparator(win32[end])) {
+      end += platform::IsCp932Lead(static_cast<unsigned char>(win32[end])) ? 2 : 1;
+    }
+    // "X:" with the dots and spaces a name may lose.
+    const std::string name = win32.substr(i, end - i);
+    if (name.size() >= 2 && IsLetter(name[0]) && name[1] == ':' &&
+        name.find_first_not_of(". ", 2) == std::string::npos && Under(host, DriveIndex(name[0]))) {
+      return true;
+    }
+    i = end + 1;
+  }
+  return false;
+}
+
 // `current`: the index of the current directory's drive, -1 for none.
 void CheckContained(const std::string& win32, int current) {
   std::string host;
   if (!platform::internal::ToHostPath(win32.c_str(), &host)) return;  // leads nowhere
-  auto separator = [](char c) { return c == '\\' || c == '/'; };
-  const bool device = win32.size() >= 6 && separator(win32[0]) && separator(win32[1]) &&
-                      (win32[2] == '.' || win32[2] == '?') && separator(win32[3]);
+  const bool device = win32.size() >= 6 && IsSeparator(win32[0]) && IsSeparator(win32[1]) &&
+                      (win32[2] == '.' || win32[2] == '?') && IsSeparator(win32[3]);
   const size_t letter = device ? 4 : 0;
   const bool hasDrive =
       win32.size() >= letter + 2 && win32[letter + 1] == ':' && IsLetter(win32[letter]);
   const int drive = hasDrive ? DriveIndex(win32[letter]) : current < 0 ? 0 : current;
-  if (drive < 0)
-    Fail("a path on an unmapped drive leads somewhere: [" + Hex(win32) + "] -> " + host);
-  const std::string& root = g_root[drive];
-  if (host.compare(0, root.size() + 1, root + "/") != 0) {
-    Fail("outside its drive " + std::string(1, "CDE"[drive]) + ": [" + Hex(win32) + "] -> " + host);
+  if (!Under(host, drive) && !(device && UnderANamedDrive(win32, host))) {
+    Fail((drive < 0 ? std::string("a path on an unmapped drive leads somewhere")
+                    : "outside its drive " + std::string(1, "CDE"[drive])) +
+         ": [" + Hex(win32) + "] -> " + host);
   }
   for (size_t start = 0; start <= host.size();) {
     size_t end = host.find('/', start);

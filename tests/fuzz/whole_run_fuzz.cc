@@ -378,7 +378,8 @@ int WINAPI Answer(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
 // Paths that would leave the scratch tree (should the layer let ".." climb
 // above the drive) are refused as a directory we may not write would be,
 // so that no input touches the host's own files. A guard on what the layer
-// does, not a prediction: the oracle maps paths itself.
+// does, not a prediction: the oracle lands paths with the same mapping
+// (OracleHostPath), which Wine judges apart.
 bool PathEscapes(LPCSTR path) {
   std::string host;
   return path != nullptr && platform::internal::ToHostPath(path, &host) && Escapes(host);

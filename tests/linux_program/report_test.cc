@@ -1,6 +1,10 @@
 // What a run reports, carried from the step where it stopped: the stderr
 // line names that step's file or value, never an earlier one, and a run
 // that could not start has an exit code of its own.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "linux_program/run/failure_line.h"
@@ -34,6 +38,10 @@ class RefuseNthWrite : public platform::WriteGate {
   int asked_ = 0;
 };
 
+// The gate's asks in the first row: the creating open, the writing open,
+// the write, then the stamp's open.
+constexpr int kFirstStampOpen = 4;
+
 class ReportTest : public LayerTest {
  protected:
   RunOutcome Run(UpdateReport* report) {
@@ -51,13 +59,12 @@ TEST_F(ReportTest, AFailedJoinAfterAFailedStampNamesTheJoinsFile) {
   const std::string library = game_.Root() + "\\Game\\DLL\\\x83";  // a lone lead byte
   game_.WriteKey({{"", game_.Root() + "\\Game"}});
   game_.AddBinaryValue("DLL", library);
-  // Row 1: the creating open, the writing open, then the stamp's.
-  RefuseNthWrite gate(3);
+  RefuseNthWrite gate(kFirstStampOpen);
   testing_support::ScopedSetupChange refusing(
       [&](platform::Setup* setup) { setup->writes = &gate; });
   UpdateReport report;
   ASSERT_EQ(Run(&report), RunOutcome::Reported);
-  ASSERT_EQ(gate.asked(), 3) << "the stamp's open refused, and nothing asked after it";
+  ASSERT_EQ(gate.asked(), kFirstStampOpen) << "the stamp's open refused, and nothing asked after";
   EXPECT_EQ(report.status, UpdateStatus::WriteFailed);
   EXPECT_EQ(report.step, UpdateStep::Join);
   EXPECT_EQ(report.row, 1);
@@ -74,7 +81,7 @@ TEST_F(ReportTest, AFailedJoinAfterAFailedStampNamesTheJoinsFile) {
 // line names the file and the reason of its own open.
 TEST_F(ReportTest, AFailedOpenNamesItsOwnFileAndReason) {
   game_.WriteKey({{"", game_.Root() + "\\Game"}, {"DLL", game_.Root() + "\\Gone"}});
-  RefuseNthWrite gate(3);  // the first file's stamp, as above
+  RefuseNthWrite gate(kFirstStampOpen);
   testing_support::ScopedSetupChange refusing(
       [&](platform::Setup* setup) { setup->writes = &gate; });
   UpdateReport report;
@@ -92,13 +99,129 @@ TEST_F(ReportTest, AFailedOpenNamesItsOwnFileAndReason) {
 TEST_F(ReportTest, AnOpenRefusedBeforeAnyCallTakesNoEarlierReason) {
   const std::string library = game_.Root() + "\\" + std::string(300, 'd');
   game_.WriteKey({{"", game_.Root() + "\\Game"}, {"DLL", library}});
-  RefuseNthWrite gate(3);  // the first file's stamp
+  RefuseNthWrite gate(kFirstStampOpen);
   testing_support::ScopedSetupChange refusing(
       [&](platform::Setup* setup) { setup->writes = &gate; });
   UpdateReport report;
   ASSERT_EQ(Run(&report), RunOutcome::Reported);
   EXPECT_EQ(report.step, UpdateStep::Open);
   EXPECT_EQ(linux_program::FailureLine(report), "cannot write " + library + Payloads()[1].joined);
+}
+
+// ソフト in code page 932 (ソ ends in 0x5C) and in UTF-8.
+#define SOFT_CP932 "\x83\x5C\x83t\x83g"
+#define SOFT_UTF8 "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88"
+
+// Done once, at the run's first search: that of the first file's write,
+// right after its creating open.
+std::function<void()> g_beforeFirstSearch;
+
+HANDLE WINAPI SearchAfter(LPCSTR path, LPWIN32_FIND_DATAA data) {
+  if (g_beforeFirstSearch) {
+    g_beforeFirstSearch();
+    g_beforeFirstSearch = nullptr;
+  }
+  return seam::Real("FindFirstFileA", &FindFirstFileA)(path, data);
+}
+
+// The first file made, then its write fails where the host says no: the
+// line names the file with the reason of the very call that failed.
+TEST_F(ReportTest, AFailedWriteNamesTheReasonOfTheCallThatFailed) {
+  game_.WriteKey({{"", game_.Root() + "\\Game"}, {"DLL", game_.Root() + "\\Game\\DLL"}});
+  const std::string path = game_.Root() + "\\Game\\" + Payloads()[0].joined;
+  const std::string host = game_.dir.HostPath("Game").string() + "/" + Payloads()[0].file;
+  struct Case {
+    const char* label;
+    std::function<void()> beforeSearch;
+    int refusedAsk;  // the gate's ask refused; 0: none
+    const char* reason;
+  } cases[] = {
+      {"the file gone before its search", [&] { std::remove(host.c_str()); }, 0,
+       "No such file or directory"},
+      {"the file made read-only before its writing open", [&] { chmod(host.c_str(), 0444); }, 0,
+       "Permission denied"},
+      {"the write held back", nullptr, 3, "Device or resource busy"},
+  };
+  seam::Replace("FindFirstFileA", &SearchAfter);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    g_beforeFirstSearch = c.beforeSearch;
+    RefuseNthWrite gate(c.refusedAsk);
+    testing_support::ScopedSetupChange refusing(
+        [&](platform::Setup* setup) { setup->writes = &gate; });
+    UpdateReport report;
+    ASSERT_EQ(Run(&report), RunOutcome::Reported);
+    EXPECT_EQ(report.step, UpdateStep::Write);
+    EXPECT_EQ(report.row, 0);
+    EXPECT_EQ(linux_program::FailureLine(report),
+              "cannot write " + path + " (" + host + "): " + c.reason);
+    chmod(host.c_str(), 0644);
+  }
+}
+
+// A report used before holds nothing of that run once a new one is made
+// with it: neither after a run that wrote everything, nor after a No.
+TEST_F(ReportTest, EachRunStartsFromAFreshReport) {
+  UpdateReport report;
+  const auto failed = [&] {
+    game_.WriteKey({{"", game_.Root() + "\\Game"}, {"DLL", game_.Root() + "\\Gone"}});
+    ASSERT_EQ(Run(&report), RunOutcome::Reported);
+    ASSERT_EQ(report.step, UpdateStep::Open);
+    ASSERT_NE(report.host.error, 0);
+    game_.WriteKey({{"", game_.Root() + "\\Game"}, {"DLL", game_.Root() + "\\Game\\DLL"}});
+  };
+  const auto fresh = [&] {
+    EXPECT_EQ(report.status, UpdateStatus::Done);
+    EXPECT_EQ(report.step, UpdateStep::None);
+    EXPECT_EQ(report.row, -1);
+    EXPECT_EQ(report.registry, ERROR_SUCCESS);
+    EXPECT_FALSE(report.empty);
+    EXPECT_STREQ(report.text, "");
+    EXPECT_EQ(report.host.error, 0);
+    EXPECT_EQ(report.host.path, "");
+    EXPECT_EQ(linux_program::FailureLine(report), "");
+  };
+  {
+    SCOPED_TRACE("a run that wrote everything");
+    failed();
+    ASSERT_EQ(Run(&report), RunOutcome::Reported);
+    fresh();
+  }
+  {
+    SCOPED_TRACE("a run answered No");
+    failed();
+    seam::Replace(
+        "MessageBoxA", +[](HWND, LPCSTR, LPCSTR, UINT) { return IDNO; });
+    ASSERT_EQ(RunUpdate(&report), RunOutcome::AnsweredNo);
+    fresh();
+  }
+}
+
+// A path in Japanese is read out in the terminal's UTF-8, the host's path
+// as the host names it; a byte that is no character shows as U+FFFD.
+TEST_F(ReportTest, AFailureLineReadsJapanesePathsAsText) {
+  struct Case {
+    const char* label;
+    std::string library;  // the "DLL" value, code page 932
+    std::string line;
+  } cases[] = {
+      {"a directory that is not there", game_.Root() + "\\" SOFT_CP932,
+       "cannot write " + game_.Root() + "\\" SOFT_UTF8 + Payloads()[1].joined + " (" +
+           game_.dir.HostPath(SOFT_UTF8).string() + "/" + Payloads()[1].file +
+           "): No such file or directory"},
+      {"a value ending in a lone lead byte", game_.Root() + "\\" SOFT_CP932 "\x83",
+       "cannot write " + Payloads()[1].joined + ": no path could be built from the value \"" +
+           Payloads()[1].value + "\" (" + game_.Root() + "\\" SOFT_UTF8 "\xEF\xBF\xBD)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    game_.WriteKey({{"", game_.Root() + "\\Game"}});
+    game_.AddBinaryValue("DLL", c.library);
+    UpdateReport report;
+    ASSERT_EQ(Run(&report), RunOutcome::Reported);
+    EXPECT_EQ(report.row, 1);
+    EXPECT_EQ(linux_program::FailureLine(report), c.line);
+  }
 }
 
 // Every outcome against the release's exit codes: a run whose objects

@@ -160,6 +160,11 @@ def systematic(form_prefixes):
         cases.append((f"{form}", prefix))
         cases.append((f"{form} steps", prefix + b"..\\Game\\PLOVIK.vqs"))
         cases.append((f"{form} steps", prefix + b"Game\\..\\..\\Other\\PLOVIK.vqs"))
+        # Past a device path's drive, and above its root, to a drive again.
+        cases.append((f"{form} steps", prefix + b"..\\D:\\Game\\DLL\\Brisel2.dll"))
+        cases.append((f"{form} steps", prefix + b"..\\..\\C:\\Game\\PLOVIK.vqs"))
+        cases.append((f"{form} steps", prefix + b"../../../d:/d.txt"))
+        cases.append((f"{form} steps", prefix + b"Game\\..\\..\\..\\C:\\root.txt"))
         for kind, items in CLASSES.items():
             for item in items:
                 for place in ("first", "middle", "last"):

@@ -75,8 +75,12 @@ TEST_F(PathsTest, NothingOutsideTheMappedDrives) {
       {"\\\\./C:/Game\\.\\DLL\\..\\a.dat. ", "/srv/game/Game/a.dat"},
       {"\\\\.\\C:\\..\\a.dat", nullptr},                // ".." leaves the drive
       {"\\\\.\\C:\\..\\C:\\a.dat", "/srv/game/a.dat"},  // and "C:" comes back
-      {"\\\\.\\C:.\\a.dat", "/srv/game/a.dat"},         // the drive is a name like others
-      {"\\\\?\\C:\\Game\\\\a.dat", nullptr},            // "\\?\" keeps an empty name
+      // ".." above "\\.\" stays there, as Wine has it (paths.wine_judges_the_layer).
+      {"\\\\.\\C:\\..\\..\\C:\\a.dat", "/srv/game/a.dat"},
+      {"//./C:/Game/../../../c:/a.dat", "/srv/game/a.dat"},
+      {"\\\\.\\C:\\..\\..\\a.dat", nullptr},
+      {"\\\\.\\C:.\\a.dat", "/srv/game/a.dat"},  // the drive is a name like others
+      {"\\\\?\\C:\\Game\\\\a.dat", nullptr},     // "\\?\" keeps an empty name
       {"\\\\?\\C:\\Game\\..\\a.dat", nullptr},
       {"\\\\?\\C:\\Game\\.\\a.dat", nullptr},
       {"\\\\?\\C:\\Game/a.dat", nullptr},

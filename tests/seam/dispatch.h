@@ -1,5 +1,5 @@
 // How one redirected call passes the seam: shared by the spies of each
-// platform (spies_posix.cc, spies_windows.cc).
+// platform (spies_posix.cc, spies_windows.inc).
 #pragma once
 
 #include <cstdint>

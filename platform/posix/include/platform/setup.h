@@ -1,8 +1,9 @@
 // What the layer stands on: where each drive letter leads on this host, the
 // keys of HKEY_CURRENT_USER, and the program's say over writes and message
 // boxes. The program builds it once, after its own checks, and hands it over
-// before its first Win32 call; the layer keeps its own copy and asks nothing
-// again, so every call of a run sees the setup the checks passed.
+// before its first call on a file, a key or a box (resources, read from the
+// release exe alone, need none); the layer keeps its own copy and asks
+// nothing again, so every call of a run sees the setup the checks passed.
 #pragma once
 
 #include <optional>
@@ -25,8 +26,10 @@ struct RegistryKey {
   std::vector<RegistryValue> values;
 };
 
-// Asked before each open that may change a file; false refuses that open
-// as a sharing violation would (another program has the file).
+// Asked right before each call that may change the disk: an open that may
+// write or create, a write, setting times or attributes, copying, making or
+// removing a directory, deleting. False refuses that call as a sharing
+// violation would (another program has the file).
 class WriteGate {
  public:
   virtual bool MayWrite() = 0;
