@@ -11,6 +11,7 @@
 #include "tests/support/layer_setup.h"
 #include "tests/support/layer_test.h"
 #include "tests/support/release_facts.h"
+#include "tests/support/test_game.h"
 #include "updater/update_driver.h"
 
 namespace platform_test {
@@ -48,9 +49,9 @@ class ReportTest : public LayerTest {
 // fails); the second row's directory ends in half a character, so its
 // path cannot be built. The line names the second file and its value.
 TEST_F(ReportTest, AFailedJoinAfterAFailedStampNamesTheJoinsFile) {
-  const std::string library = game_.Root() + "\\Game\\DLL\\\x83";  // a lone lead byte
-  game_.WriteKey({{"", game_.Root() + "\\Game"}});
-  game_.AddBinaryValue("DLL", library);
+  const std::string library = game_.LibraryValue().second + "\\\x83";  // a lone lead byte
+  game_.WriteKey({{"", game_.PathOf(test_game::kGameDir)}});
+  game_.AddBinaryValue(test_game::LibraryValueName(), library);
   // Row 1: the creating open, the writing open, then the stamp's.
   RefuseNthWrite gate(3);
   testing_support::ScopedSetupChange refusing(
@@ -65,7 +66,7 @@ TEST_F(ReportTest, AFailedJoinAfterAFailedStampNamesTheJoinsFile) {
   EXPECT_EQ(line.find(Payloads()[0].file), std::string::npos) << line;
   EXPECT_EQ(line.rfind("cannot write " + Payloads()[1].joined + ": ", 0), 0u) << line;
   EXPECT_NE(
-      line.find("the value \"" + Payloads()[1].value + "\" (" + game_.Root() + "\\Game\\DLL\\"),
+      line.find("the value \"" + Payloads()[1].value + "\" (" + game_.LibraryValue().second + "\\"),
       std::string::npos)
       << line;
 }
@@ -73,7 +74,8 @@ TEST_F(ReportTest, AFailedJoinAfterAFailedStampNamesTheJoinsFile) {
 // A file that cannot be created after an earlier failure elsewhere: the
 // line names the file and the reason of its own open.
 TEST_F(ReportTest, AFailedOpenNamesItsOwnFileAndReason) {
-  game_.WriteKey({{"", game_.Root() + "\\Game"}, {"DLL", game_.Root() + "\\Gone"}});
+  game_.WriteKey({{"", game_.PathOf(test_game::kGameDir)},
+                  {test_game::LibraryValueName(), game_.PathOf("Gone")}});
   RefuseNthWrite gate(3);  // the first file's stamp, as above
   testing_support::ScopedSetupChange refusing(
       [&](platform::Setup* setup) { setup->writes = &gate; });
@@ -91,7 +93,8 @@ TEST_F(ReportTest, AFailedOpenNamesItsOwnFileAndReason) {
 // reason, least of all the stamp's of the file before.
 TEST_F(ReportTest, AnOpenRefusedBeforeAnyCallTakesNoEarlierReason) {
   const std::string library = game_.Root() + "\\" + std::string(300, 'd');
-  game_.WriteKey({{"", game_.Root() + "\\Game"}, {"DLL", library}});
+  game_.WriteKey(
+      {{"", game_.PathOf(test_game::kGameDir)}, {test_game::LibraryValueName(), library}});
   RefuseNthWrite gate(3);  // the first file's stamp
   testing_support::ScopedSetupChange refusing(
       [&](platform::Setup* setup) { setup->writes = &gate; });

@@ -5,7 +5,9 @@
 #include "tests/seam/seam.h"
 #include "tests/support/code_page.h"
 #include "tests/support/handle_count.h"
+#include "tests/support/regedit_lines.h"
 #include "tests/support/release_facts.h"
+#include "tests/support/test_game.h"
 #include "tests/updater/driver_fixture.h"
 
 namespace {
@@ -15,15 +17,15 @@ using seam::Calls;
 using seam::Fail;
 using seam::Hits;
 using seam::Repeat;
+using test_game::kGameDir;
+using test_game::kLibraryDir;
+using testing_support::RegeditBytesLine;
+using testing_support::RegeditStringLine;
 using testing_support::ToCp932;
 
-const std::string kScript = InDir("Game", 1);
-const std::string kFirstLibrary = InDir("Game/DLL", 2);
-const std::string kSecondLibrary = InDir("Game/DLL", 3);
-
-// "C:\Game\" and "C:\Game\DLL" as .reg lines.
-const char kGameValue[] = R"(@="C:\\Game\\")";
-const char kDllValue[] = R"("DLL"="C:\\Game\\DLL")";
+const std::string kScript = test_game::FileOf(1);
+const std::string kFirstLibrary = test_game::FileOf(2);
+const std::string kSecondLibrary = test_game::FileOf(3);
 
 // Row 1 to 3's last-write time as the release states it.
 time_t Stamp(int row) {
@@ -65,7 +67,7 @@ class DriverRunTest : public DriverTest {
 };
 
 TEST_F(DriverRunTest, AllRowsDoneAndASecondRunAgrees) {
-  WriteRegistry({kGameValue, kDllValue});
+  WriteRegistry({gameValue, libraryValue});
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
     ExpectBoxes(Run(), "done");
@@ -76,7 +78,7 @@ TEST_F(DriverRunTest, AllRowsDoneAndASecondRunAgrees) {
 }
 
 TEST_F(DriverRunTest, ReadsTheKeyTwiceWithFullAccess) {
-  WriteRegistry({kGameValue, kDllValue});
+  WriteRegistry({gameValue, libraryValue});
   seam::Scope faults;
   ExpectBoxes(Run(), "done");
   EXPECT_EQ(2, Calls("RegOpenKeyExA"));
@@ -86,7 +88,7 @@ TEST_F(DriverRunTest, ReadsTheKeyTwiceWithFullAccess) {
 }
 
 TEST_F(DriverRunTest, NoTouchesNothing) {
-  WriteRegistry({kGameValue, kDllValue});
+  WriteRegistry({gameValue, libraryValue});
   const std::string before = Snapshot();
   seam::Scope faults;
   const RunResult run = Run(false);
@@ -98,7 +100,7 @@ TEST_F(DriverRunTest, NoTouchesNothing) {
 }
 
 TEST_F(DriverRunTest, ABoxThatCannotBeShownCountsAsNo) {
-  WriteRegistry({kGameValue, kDllValue});
+  WriteRegistry({gameValue, libraryValue});
   const std::string before = Snapshot();
   seam::Scope faults;
   Fail("MessageBoxA");
@@ -148,7 +150,7 @@ TEST_F(DriverRunTest, FailureTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteRegistry({kGameValue, kDllValue});
+    WriteRegistry({gameValue, libraryValue});
     for (const std::string& name : {kScript, kFirstLibrary, kSecondLibrary})
       dir.WriteFile(name, oldBytes);
     seam::Scope faults;
@@ -197,7 +199,7 @@ TEST_F(DriverRunTest, UnsetTimesAndUnresizableBlocksDoNotStopTheRun) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteRegistry({kGameValue, kDllValue});
+    WriteRegistry({gameValue, libraryValue});
     seam::Scope faults;
     Fail(c.fault, c.nth);
     const time_t started = time(nullptr);
@@ -216,7 +218,7 @@ TEST_F(DriverRunTest, UnsetTimesAndUnresizableBlocksDoNotStopTheRun) {
 }
 
 TEST_F(DriverRunTest, ObjectsThatCannotBeMadeEndTheRunQuietly) {
-  WriteRegistry({kGameValue, kDllValue});
+  WriteRegistry({gameValue, libraryValue});
   const std::string before = Snapshot();
   for (int nth : {1, 2}) {
     seam::Scope faults;
@@ -230,7 +232,7 @@ TEST_F(DriverRunTest, ObjectsThatCannotBeMadeEndTheRunQuietly) {
 }
 
 TEST_F(DriverRunTest, ReadOnlyScriptAndMissingLibraryDirectory) {
-  WriteRegistry({kGameValue, kDllValue});
+  WriteRegistry({gameValue, libraryValue});
   fs::permissions(dir.HostPath(kScript),
                   fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
@@ -239,14 +241,17 @@ TEST_F(DriverRunTest, ReadOnlyScriptAndMissingLibraryDirectory) {
   ExpectUntouched(kFirstLibrary);
   fs::permissions(dir.HostPath(kScript), fs::perms::owner_write, fs::perm_options::add);
 
-  fs::remove_all(dir.HostPath("Game/DLL"));
+  fs::remove_all(dir.HostPath(kLibraryDir));
   ExpectBoxes(Run(), "write_failed");
   ExpectWrittenAndStamped(kScript, 1);
-  EXPECT_FALSE(fs::exists(dir.HostPath("Game/DLL")));
+  EXPECT_FALSE(fs::exists(dir.HostPath(kLibraryDir)));
 }
 
 TEST_F(DriverRunTest, WhereTheDirectoryValuesLeadTheFiles) {
-  fs::create_directories(dir.HostPath(u8"ゲームソ"));
+  const char kSo[] = u8"ゲームソ";
+  fs::create_directories(dir.HostPath(kSo));
+  const auto [libraryName, library] = game.LibraryValue();
+  const std::string gameDirectory = game.PathOf(kGameDir);
   const struct {
     const char* what;
     std::vector<std::string> values;
@@ -255,30 +260,30 @@ TEST_F(DriverRunTest, WhereTheDirectoryValuesLeadTheFiles) {
     std::string second;
   } cases[] = {
       {"no DLL value: libraries beside the script",
-       {kGameValue},
-       InDir("Game", 1),
-       InDir("Game", 2),
-       InDir("Game", 3)},
+       {gameValue},
+       kScript,
+       InDir(kGameDir, 2),
+       InDir(kGameDir, 3)},
       {"DLL value with a trailing backslash",
-       {kGameValue, R"("DLL"="C:\\Game\\DLL\\")"},
-       InDir("Game", 1),
-       InDir("Game/DLL", 2),
-       InDir("Game/DLL", 3)},
+       {gameValue, RegeditStringLine(libraryName, library + "\\")},
+       kScript,
+       kFirstLibrary,
+       kSecondLibrary},
       {"game directory without a trailing backslash",
-       {R"(@="C:\\Game")", kDllValue},
-       InDir("Game", 1),
-       InDir("Game/DLL", 2),
-       InDir("Game/DLL", 3)},
+       {RegeditStringLine("", gameDirectory), libraryValue},
+       kScript,
+       kFirstLibrary,
+       kSecondLibrary},
       {"last character's trail byte is 0x5C",
-       {u8R"(@="C:\\ゲームソ")", kDllValue},
-       InDir(u8"ゲームソ", 1),
-       InDir("Game/DLL", 2),
-       InDir("Game/DLL", 3)},
+       {RegeditStringLine("", game.PathOf(kSo)), libraryValue},
+       InDir(kSo, 1),
+       kFirstLibrary,
+       kSecondLibrary},
       {"value stored without a terminator",
-       {"@=hex(1):43,3a,5c,47,61,6d,65,5c", kDllValue},
-       InDir("Game", 1),
-       InDir("Game/DLL", 2),
-       InDir("Game/DLL", 3)},
+       {RegeditBytesLine("", gameDirectory + "\\", REG_SZ), libraryValue},
+       kScript,
+       kFirstLibrary,
+       kSecondLibrary},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -289,20 +294,20 @@ TEST_F(DriverRunTest, WhereTheDirectoryValuesLeadTheFiles) {
     ExpectWrittenAndStamped(c.first, 2);
     ExpectWrittenAndStamped(c.second, 3);
   }
-  EXPECT_FALSE(fs::exists(dir.HostPath("Game" + release_facts::Payloads()[0].file)));
+  EXPECT_FALSE(fs::exists(dir.HostPath(kGameDir + release_facts::Payloads()[0].file)));
 }
 
 TEST_F(DriverRunTest, ValuesThatNameNoDirectory) {
-  const std::string tooLarge = "@=\"C:\\\\" + std::string(1100, 'x') + "\"";
+  const std::string tooLarge = RegeditStringLine("", game.PathOf(std::string(1100, 'x')));
   const struct {
     const char* what;
     std::vector<std::string> values;
     bool scriptWritten;  // and so the game is installed: what fails is writing
   } cases[] = {
-      {"empty default value", {R"(@="")", kDllValue}, false},
-      {"no default value", {kDllValue}, false},
-      {"default value larger than the buffer", {tooLarge, kDllValue}, false},
-      {"empty DLL value", {kGameValue, R"("DLL"="")"}, true},
+      {"empty default value", {RegeditStringLine("", ""), libraryValue}, false},
+      {"no default value", {libraryValue}, false},
+      {"default value larger than the buffer", {tooLarge, libraryValue}, false},
+      {"empty DLL value", {gameValue, RegeditStringLine(test_game::LibraryValueName(), "")}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -329,12 +334,13 @@ TEST_F(DriverRunTest, PathsTooLongAreRefused) {
     const char* what;
     std::string value;
   } cases[] = {
-      {"path of 260 bytes or more", "@=\"C:\\\\" + longName + "\\\\\""},
-      {"path beyond the 1024-byte buffer", "@=\"C:\\\\" + std::string(1015, 'M') + "\""},
+      {"path of 260 bytes or more", RegeditStringLine("", game.PathOf(longName) + "\\")},
+      {"path beyond the 1024-byte buffer",
+       RegeditStringLine("", game.PathOf(std::string(1015, 'M')))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteRegistry({c.value, kDllValue});
+    WriteRegistry({c.value, libraryValue});
     const std::string before = Snapshot();
     ExpectBoxes(Run(), "write_failed");
     EXPECT_EQ(before, Snapshot());
