@@ -9,6 +9,7 @@
 #include "tests/support/release_facts.h"
 #include "tests/support/test_game.h"
 #include "tests/updater/driver_fixture.h"
+#include "tests/updater/run_table.h"
 
 namespace {
 
@@ -62,6 +63,51 @@ class DriverRunTest : public DriverTest {
     EXPECT_EQ(Stamp(row), LastWrite(name)) << name;
   }
   void ExpectUntouched(const std::string& name) { EXPECT_EQ(oldBytes, Game(name)) << name; }
+
+  // Runs with fault's nth occurrence failed (once), then checks the run
+  // against what the run table says that leads to: no box and nothing
+  // touched; or the outcome's box, the rows before the one the run ends in
+  // written and stamped (the table's unstamped ones bear the time of
+  // writing), that row's file as its failed step leaves it, the rest
+  // untouched.
+  void RunFailingAsTheTableSays(const char* fault, int nth) {
+    const int rows = static_cast<int>(release_facts::Payloads().size());
+    std::vector<std::string> targets;
+    for (int row = 1; row <= rows; ++row) targets.push_back(game.PathOf(test_game::FileOf(row)));
+    const run_table::Expectation expected =
+        run_table::Expect(run_table::Steps(targets), fault, nth, Repeat::Once);
+    const std::string before = Snapshot();
+    seam::Scope faults;
+    Fail(fault, nth);
+    const time_t started = time(nullptr);
+    const RunResult run = Run();
+    EXPECT_EQ(1, Hits(fault));
+    if (expected.quiet) {
+      EXPECT_EQ(std::nullopt, run.outcome);
+      EXPECT_TRUE(run.boxes.empty());
+      EXPECT_EQ(before, Snapshot());
+      return;
+    }
+    ExpectBoxes(run, StatusName(expected.status));
+    for (int row = 1; row <= rows; ++row) {
+      const std::string name = test_game::FileOf(row);
+      if (row > expected.endRow ||
+          (row == expected.endRow && expected.endEffect == run_table::Effect::EndsUntouched)) {
+        ExpectUntouched(name);
+      } else if (row == expected.endRow) {
+        // Emptied by its opening; a short write leaves the first half.
+        const testing_support::Bytes payload = TestPayload(row);
+        const size_t kept = std::string(fault) == "WriteFile.short" ? payload.size() / 2 : 0;
+        EXPECT_EQ(testing_support::Bytes(payload.begin(), payload.begin() + kept), Game(name))
+            << name;
+      } else if (expected.unstamped.count(row) != 0) {
+        EXPECT_EQ(TestPayload(row), Game(name)) << name;
+        EXPECT_GE(LastWrite(name), started) << name;  // the moment of writing
+      } else {
+        ExpectWrittenAndStamped(name, row);
+      }
+    }
+  }
 
   int handlesBefore = 0;
 };
@@ -121,64 +167,31 @@ TEST_F(DriverRunTest, KeyMissing) {
   EXPECT_EQ(0, Calls("FindResourceA"));  // the key is opened before the first payload
 }
 
-// Each row's failing step, and what the three targets hold afterwards.
+// Each row's failing step: the outcome, and what the three targets hold
+// afterwards, as the run table has it.
 TEST_F(DriverRunTest, FailureTable) {
-  enum Outcome { Untouched, Stamped, Emptied, Half };
   const struct {
     const char* what;
     const char* fault;
     int nth;
-    const char* outcome;
-    Outcome script, first, second;
   } cases[] = {
-      {"payload 102 missing", "FindResourceA", 1, "package_broken", Untouched, Untouched,
-       Untouched},
-      {"payload 103 missing", "FindResourceA", 2, "package_broken", Stamped, Untouched, Untouched},
-      {"payload 104 empty", "SizeofResource", 3, "package_broken", Stamped, Stamped, Untouched},
-      {"payload cannot be copied", "GlobalAlloc", 1, "package_broken", Untouched, Untouched,
-       Untouched},
-      {"script cannot be opened", "CreateFileA", 1, "write_failed", Untouched, Untouched,
-       Untouched},
-      {"first library write fails", "WriteFile", 2, "write_failed", Stamped, Emptied, Untouched},
-      {"second library write falls short", "WriteFile.short", 3, "write_failed", Stamped, Stamped,
-       Half},
-      {"key gone before row 2", "RegOpenKeyExA", 2, "write_failed", Stamped, Untouched, Untouched},
-      {"default value unreadable", "RegQueryValueExA", 1, "not_installed", Untouched, Untouched,
-       Untouched},
-      {"DLL value unreadable", "RegQueryValueExA", 2, "write_failed", Stamped, Untouched,
-       Untouched},
+      {"payload 102 missing", "FindResourceA", 1},
+      {"payload 103 missing", "FindResourceA", 2},
+      {"payload 104 empty", "SizeofResource", 3},
+      {"payload cannot be copied", "GlobalAlloc", 1},
+      {"script cannot be opened", "CreateFileA", 1},
+      {"first library write fails", "WriteFile", 2},
+      {"second library write falls short", "WriteFile.short", 3},
+      {"key gone before row 2", "RegOpenKeyExA", 2},
+      {"default value unreadable", "RegQueryValueExA", 1},
+      {"DLL value unreadable", "RegQueryValueExA", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteRegistry({gameValue, libraryValue});
     for (const std::string& name : {kScript, kFirstLibrary, kSecondLibrary})
       dir.WriteFile(name, oldBytes);
-    seam::Scope faults;
-    Fail(c.fault, c.nth);
-    ExpectBoxes(Run(), c.outcome);
-    EXPECT_EQ(1, Hits(c.fault));
-    const std::string names[] = {kScript, kFirstLibrary, kSecondLibrary};
-    const Outcome outcomes[] = {c.script, c.first, c.second};
-    for (int row = 1; row <= 3; ++row) {
-      const std::string name = names[row - 1];
-      switch (outcomes[row - 1]) {
-        case Untouched:
-          ExpectUntouched(name);
-          break;
-        case Stamped:
-          ExpectWrittenAndStamped(name, row);
-          break;
-        case Emptied:
-          EXPECT_TRUE(Game(name).empty()) << name;
-          break;
-        case Half: {
-          const testing_support::Bytes payload = TestPayload(row);
-          EXPECT_EQ(testing_support::Bytes(payload.begin(), payload.begin() + payload.size() / 2),
-                    Game(name));
-          break;
-        }
-      }
-    }
+    RunFailingAsTheTableSays(c.fault, c.nth);
   }
 }
 
@@ -187,47 +200,27 @@ TEST_F(DriverRunTest, UnsetTimesAndUnresizableBlocksDoNotStopTheRun) {
     const char* what;
     const char* fault;
     int nth;
-    int unstampedRow;  // 0: every row carries its stamp
   } cases[] = {
-      {"script's time cannot be set", "SetFileTime", 1, 1},
-      {"script's block cannot shrink", "GlobalReAlloc", 1, 0},
+      {"script's time cannot be set", "SetFileTime", 1},
+      {"script's block cannot shrink", "GlobalReAlloc", 1},
       // The first library's payload is 10 bytes: its block cannot grow to
       // take the stamp, so its time is left alone and nothing is written
       // past the block.
-      {"short payload's block cannot grow", "GlobalReAlloc", 2, 2},
-      {"key cannot be closed", "RegCloseKey", 1, 0},
+      {"short payload's block cannot grow", "GlobalReAlloc", 2},
+      {"key cannot be closed", "RegCloseKey", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteRegistry({gameValue, libraryValue});
-    seam::Scope faults;
-    Fail(c.fault, c.nth);
-    const time_t started = time(nullptr);
-    ExpectBoxes(Run(), "done");
-    EXPECT_EQ(1, Hits(c.fault));
-    const std::string names[] = {kScript, kFirstLibrary, kSecondLibrary};
-    for (int row = 1; row <= 3; ++row) {
-      EXPECT_EQ(TestPayload(row), Game(names[row - 1]));
-      if (row == c.unstampedRow) {
-        EXPECT_GE(LastWrite(names[row - 1]), started);  // the moment of writing
-      } else {
-        EXPECT_EQ(Stamp(row), LastWrite(names[row - 1]));
-      }
-    }
+    RunFailingAsTheTableSays(c.fault, c.nth);
   }
 }
 
 TEST_F(DriverRunTest, ObjectsThatCannotBeMadeEndTheRunQuietly) {
   WriteRegistry({gameValue, libraryValue});
-  const std::string before = Snapshot();
   for (int nth : {1, 2}) {
-    seam::Scope faults;
-    Fail("new", nth);
-    const RunResult run = Run();
-    EXPECT_EQ(1, Hits("new"));
-    EXPECT_EQ(std::nullopt, run.outcome);
-    EXPECT_TRUE(run.boxes.empty());
-    EXPECT_EQ(before, Snapshot());
+    SCOPED_TRACE(nth);
+    RunFailingAsTheTableSays("new", nth);
   }
 }
 
