@@ -58,7 +58,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-from pylib import facts, registry, resources, xvfb  # noqa: E402
+from pylib import facts, registry, resources, test_game, xvfb  # noqa: E402
 from pylib.wine import Wine, dos_path  # noqa: E402
 
 CPU_GOAL = 1.10  # the program's CPU time over the design floor's
@@ -67,34 +67,25 @@ SCALES = (1, 10, 100)  # payload sizes, in times the release's, for the memory r
 MEMORY_SLACK = 16 << 20  # peak memory: at most twice the largest payload plus this
 QUESTION_GOAL_S = 1.0  # from the start to the question, 100,000 keys
 GROWTH_GOAL = 12  # 100,000 keys against 10,000
-GAME = "C:\\Game"  # the game directory, on Wine's drive C: or the Linux program's
+GAME = test_game.GAME  # the game directory, on Wine's drive C: or the Linux program's
 OLD_TIME = 1081080000  # the old files' last-write time (2004-04-04)
 
 
-def target(row):
-    """A row's target path under the game directory, in Windows form."""
-    directory = GAME + ("\\" + row["value"] if row["value"] else "")
-    return directory + "\\" + row["file"]
-
-
-def game_values():
-    """The game key's values: each directory value naming its directory."""
-    values = {"": GAME + "\\"}
-    values.update({row["value"]: GAME + "\\" + row["value"] for row in facts.PAYLOADS
-                   if row["value"]})
-    return values
+def targets():
+    """(row, its target path in Windows form) of each payload."""
+    return zip(facts.PAYLOADS, test_game.targets())
 
 
 def game_registry(extra_keys=()):
     """A regedit file with the game's key."""
     return registry.reg_file(list(extra_keys) + [("HKEY_CURRENT_USER\\" + facts.KEY,
-                                                   game_values())])
+                                                   test_game.values())])
 
 
 def lay_down(host_path):
     """Old files at every target; host_path maps a Windows path to the host."""
-    for row in facts.PAYLOADS:
-        path = host_path(target(row))
+    for row, target in targets():
+        path = host_path(target)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(b"old " + row["file"].encode() + b"\n")
@@ -106,8 +97,8 @@ def check_updated(host_path, payloads, who):
 
     payloads: resource type -> the bytes the target must hold.
     """
-    for row in facts.PAYLOADS:
-        path = host_path(target(row))
+    for row, target in targets():
+        path = host_path(target)
         with open(path, "rb") as f:
             if f.read() != payloads[row["type"]]:
                 raise RuntimeError(f"{who}: {path} does not hold payload {row['type']}")
@@ -188,10 +179,10 @@ class Carrier:
         """The floors' rows: source, offset, size, target, local stamp."""
         game = install.host_path(GAME)
         rows = []
-        for row in facts.PAYLOADS:
+        for row, target in targets():
             rows += [self.source, str(self.offsets[row["type"]]),
                      str(len(self.payloads[row["type"]])),
-                     os.path.relpath(install.host_path(target(row)), game), row["last_write"]]
+                     os.path.relpath(install.host_path(target), game), row["last_write"]]
         return rows
 
     def commands(self, args, install):
@@ -302,15 +293,6 @@ def bench_memory(args, work, release_carrier):
 
 # ---- registry size --------------------------------------------------------
 
-def wine_escaped(text):
-    """A name or string as Wine's user.reg writes it: each UTF-16 unit above 127 as \\x%04x."""
-    text = text.replace("\\", "\\\\").replace('"', '\\"')
-    units = text.encode("utf-16-le")
-    return "".join(chr(u) if u < 128 else "\\x%04x" % u
-                   for u in (int.from_bytes(units[i:i + 2], "little")
-                             for i in range(0, len(units), 2)))
-
-
 def wine_user_reg(keys, values_in_game_key=0):
     """A Wine user.reg: `keys` filler keys of two values each before the game's key."""
     lines = ["WINE REGISTRY Version 2", ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000",
@@ -318,9 +300,7 @@ def wine_user_reg(keys, values_in_game_key=0):
     for k in range(keys):
         lines += [f"[Software\\\\Filler{k // 1000:03d}\\\\Key{k:06d}] 1700000000",
                   f"#time=1d{k:014x}", f'"Name"="value {k}"', '"Count"=dword:%08x' % k, ""]
-    lines.append(f"[{wine_escaped(facts.KEY)}] 1700000000")
-    for name, text in game_values().items():
-        lines.append(("@" if name == "" else f'"{wine_escaped(name)}"') + f'="{wine_escaped(text)}"')
+    lines += registry.user_reg_key(facts.KEY, test_game.values())
     lines += [f'"Extra{v:06d}"="x{v}"' for v in range(values_in_game_key)]
     return ("\n".join(lines) + "\n").encode("ascii")
 
@@ -329,7 +309,7 @@ def export_reg(keys):
     """A regedit export (UTF-16) of `keys` filler keys and the game's key."""
     filler = [(f"HKEY_CURRENT_USER\\Software\\Filler{k // 1000:03d}\\Key{k:06d}",
                {"Name": f"value {k}"}) for k in range(keys)]
-    return registry.reg_file(filler + [("HKEY_CURRENT_USER\\" + facts.KEY, game_values())])
+    return registry.reg_file(filler + [("HKEY_CURRENT_USER\\" + facts.KEY, test_game.values())])
 
 
 def until_question(command, env):
@@ -404,7 +384,7 @@ def shaped_registry(shape, size):
         keys = b"".join(b"[%x]\n" % k for k in range(1 << 20, (1 << 20) + count))
         return header.encode() + keys + game
     if shape == "one-line keys, UTF-16 export":  # 56 bytes each
-        export = registry.reg_file([("HKEY_CURRENT_USER\\" + facts.KEY, game_values())])
+        export = game_registry()
         head, rest = export.decode("utf-16-le").split("\r\n\r\n", 1)
         count = (size - len(export)) // 56
         keys = "".join("[HKEY_CURRENT_USER\\%x]\r\n" % k
@@ -465,7 +445,7 @@ def bench_search(args, work):
     home = tempfile.mkdtemp(prefix="search-", dir=work)
     try:
         with_game = wine_user_reg(SEARCH_USER_REG_KEYS)
-        without = with_game[:with_game.index(b"[" + wine_escaped(facts.KEY).encode("ascii"))]
+        without = with_game[:with_game.index(b"[" + registry.GAME_KEY_IN_USER_REG.encode("ascii"))]
         for n in range(count):
             prefix = os.path.join(home, ".PlayOnLinux", "wineprefix", f"game{n:02d}")
             os.makedirs(prefix)

@@ -27,19 +27,19 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-from pylib import facts, registry, resources, xvfb  # noqa: E402
+from pylib import facts, registry, resources, test_game, xvfb  # noqa: E402
 from pylib.scratch import scratch_dir  # noqa: E402
 from pylib.wine import Wine, dos_path  # noqa: E402
 
+# The test game's layout (tests/pylib/test_game.py) where a player's install lies.
 GAME = "C:\\Program Files\\Trevalune\\PLOVIKアイランド"
-LIBRARY = GAME + "\\DLL"
+LIBRARY = test_game.library_in(GAME)
 OLD_TIME = datetime.datetime(2005, 11, 18, 12, 0, 0).timestamp()  # Japan time (TZ)
 
 
 def targets():
     """(payload row, Windows path) for the three files of the demo install."""
-    return [(row, (LIBRARY if row["value"] else GAME) + "\\" + row["file"])
-            for row in facts.PAYLOADS]
+    return list(zip(facts.PAYLOADS, test_game.targets(GAME, LIBRARY)))
 
 
 def report_files(wine, carried):
@@ -120,7 +120,7 @@ def main():
                 f.write(f"old {os.path.basename(host)}, ver1.00\n")
             os.utime(host, (OLD_TIME, OLD_TIME))
         keys = [] if on_screen else [registry.UNMANAGED_WINDOWS]
-        keys.append(("HKEY_CURRENT_USER\\" + facts.KEY, {"": GAME + "\\", "DLL": LIBRARY}))
+        keys.append(("HKEY_CURRENT_USER\\" + facts.KEY, test_game.values(GAME + "\\", LIBRARY)))
         reg_path = os.path.join(work, "demo.reg")
         with open(reg_path, "wb") as f:
             f.write(registry.reg_file(keys))

@@ -35,16 +35,18 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, HERE)
-from pylib import cases, facts, registry, said, xvfb  # noqa: E402
+from pylib import cases, facts, registry, said, test_game, xvfb  # noqa: E402
 from pylib.wine import Wine, dos_path  # noqa: E402
 import run_e2e as e2e  # noqa: E402  (the scenarios' styles, old time and checks)
 
 FILES = [row["file"] for row in facts.PAYLOADS]  # the script file, then the libraries
-GAME = ["Game/" + FILES[0], "Game/DLL/" + FILES[1], "Game/DLL/" + FILES[2]]
-BOTH = {"": "C:\\Game\\", "DLL": "C:\\Game\\DLL"}
+GAME_DIR, LIBRARY = test_game.GAME, test_game.LIBRARY
+GAME = test_game.files()  # the install's files under drive C:
+BOTH = test_game.values()
+values = test_game.values
 # ソ (0x83 0x5C) and 表 (0x95 0x5C) end in the byte of a backslash.
 SO = "ゲームソ"
-SO_FILES = [SO + "/" + FILES[0], SO + "/表示/" + FILES[1], SO + "/表示/" + FILES[2]]
+SO_DIRS = ("C:\\" + SO, "C:\\" + SO + "\\表示")
 LINUX_BOX = re.compile(r"\[MessageBox\] caption=(.*?) style=0x([0-9a-fA-F]+)\n(.*?)\n\[/MessageBox\]",
                        re.S)
 
@@ -66,78 +68,71 @@ class Case:
 
 CASES = [
     Case("both_values", BOTH, GAME),
-    Case("no_trailing_backslash", {"": "C:\\Game", "DLL": "C:\\Game\\DLL"}, GAME),
-    Case("trailing_backslashes", {"": "C:\\Game\\\\", "DLL": "C:\\Game\\DLL\\"}, GAME),
-    Case("double_byte_names_ending_in_5c", {"": "C:\\" + SO + "\\", "DLL": "C:\\" + SO + "\\表示"},
-         SO_FILES),
-    Case("letter_case_differs", {"": "c:\\GAME\\", "DLL": "C:\\game\\dll"}, GAME),
+    Case("no_trailing_backslash", values(game=GAME_DIR), GAME),
+    Case("trailing_backslashes", values(GAME_DIR + "\\\\", LIBRARY + "\\"), GAME),
+    Case("double_byte_names_ending_in_5c", values(SO_DIRS[0] + "\\", SO_DIRS[1]),
+         test_game.files(*SO_DIRS)),
+    Case("letter_case_differs", values("c:\\GAME\\", "C:\\game\\dll"), GAME),
     Case("wide_greek_cyrillic_case_differs",
-         {"": "C:\\ＰＬＯＶＩＫ\\", "DLL": "C:\\ｐｌｏｖｉｋ\\ΩЖ"},
-         ["ｐｌｏｖｉｋ/PLOVIK.vqs", "ｐｌｏｖｉｋ/ωж/Brisel2.dll", "ｐｌｏｖｉｋ/ωж/Ostrel14.dll"]),
-    Case("no_dll_value", {"": "C:\\Game\\"},
-         ["Game/PLOVIK.vqs", "Game/Brisel2.dll", "Game/Ostrel14.dll"]),
-    Case("no_default_value", {"DLL": "C:\\Game\\DLL"}, GAME),
+         values("C:\\ＰＬＯＶＩＫ\\", "C:\\ｐｌｏｖｉｋ\\ΩЖ"),
+         test_game.files("C:\\ｐｌｏｖｉｋ", "C:\\ｐｌｏｖｉｋ\\ωж")),
+    Case("no_dll_value", values(library=None), test_game.files(library=GAME_DIR)),
+    Case("no_default_value", values(game=None), GAME),
     Case("no_key", None, GAME),
-    Case("empty_values", {"": "", "DLL": ""}, GAME),
-    Case("library_dir_missing", BOTH, ["Game/PLOVIK.vqs"]),
-    Case("directory_in_place_of_the_script", BOTH, GAME[1:], dirs=["Game/PLOVIK.vqs"]),
-    Case("directory_in_place_of_a_library", BOTH, [GAME[0], GAME[2]],
-         dirs=["Game/DLL/Brisel2.dll"]),
-    Case("unmapped_drive", {"": "C:\\Game\\", "DLL": "Q:\\Game\\DLL"}, GAME),
-    Case("rooted_paths", {"": "\\Game\\", "DLL": "\\Game\\DLL"}, GAME),
-    Case("dot_dot_above_the_root", {"": "C:\\..\\..\\Game\\", "DLL": "C:\\Game\\..\\..\\Game\\DLL"},
+    Case("empty_values", values("", ""), GAME),
+    Case("library_dir_missing", BOTH, GAME[:1]),
+    Case("directory_in_place_of_the_script", BOTH, GAME[1:], dirs=GAME[:1]),
+    Case("directory_in_place_of_a_library", BOTH, [GAME[0], GAME[2]], dirs=GAME[1:2]),
+    Case("unmapped_drive", values(library="Q" + LIBRARY[1:]), GAME),
+    Case("rooted_paths", values(GAME_DIR[2:] + "\\", LIBRARY[2:]), GAME),
+    Case("dot_dot_above_the_root", values("C:\\..\\..\\Game\\", "C:\\Game\\..\\..\\Game\\DLL"),
          GAME),
-    Case("unc_path", {"": "C:\\Game\\", "DLL": "\\\\server\\share\\Game\\DLL"}, GAME),
+    Case("unc_path", values(library="\\\\server\\share\\Game\\DLL"), GAME),
     # Device paths: "\\?\" hands the rest to the file system as it stands,
     # "\\.\" (and either with '/') is first made whole like any path.
-    Case("device_paths", {"": "\\\\?\\C:\\Game\\", "DLL": "\\\\.\\c:\\game\\dll"}, GAME),
-    Case("device_paths_with_slashes", {"": "//?/C:/Game/", "DLL": "//./C:/Game/DLL"}, GAME),
-    Case("verbatim_device_path_with_dot_dot",
-         {"": "\\\\?\\C:\\Game\\..\\Game\\", "DLL": "C:\\Game\\DLL"}, GAME),
-    Case("verbatim_device_path_with_a_trailing_dot",
-         {"": "C:\\Game\\", "DLL": "\\\\?\\C:\\Game\\DLL."}, GAME),
-    Case("verbatim_device_path_with_a_slash",
-         {"": "\\\\?\\C:\\Game/", "DLL": "C:\\Game\\DLL"}, GAME),
-    Case("device_path_above_its_drive",
-         {"": "\\\\.\\C:\\..\\Game\\", "DLL": "C:\\Game\\DLL"}, GAME),
+    Case("device_paths", values("\\\\?\\C:\\Game\\", "\\\\.\\c:\\game\\dll"), GAME),
+    Case("device_paths_with_slashes", values("//?/C:/Game/", "//./C:/Game/DLL"), GAME),
+    Case("verbatim_device_path_with_dot_dot", values(game="\\\\?\\C:\\Game\\..\\Game\\"), GAME),
+    Case("verbatim_device_path_with_a_trailing_dot", values(library="\\\\?\\C:\\Game\\DLL."),
+         GAME),
+    Case("verbatim_device_path_with_a_slash", values(game="\\\\?\\C:\\Game/"), GAME),
+    Case("device_path_above_its_drive", values(game="\\\\.\\C:\\..\\Game\\"), GAME),
     # The volume's path and a library's name make a path at drive C:'s root.
-    Case("device_path_of_a_volume", {"": "C:\\Game\\", "DLL": "\\\\.\\C:"},
-         GAME[:1] + FILES[1:]),
+    Case("device_path_of_a_volume", values(library="\\\\.\\C:"), GAME[:1] + FILES[1:]),
 ] + [
     # A name with a character Win32 forbids, though the host directory has
     # it: Wine refuses it. It lets ':' pass (it keeps no streams).
-    Case("forbidden_character_" + label, {"": f"C:\\PLO{char}\\", "DLL": f"C:\\PLO{char}\\DLL"},
-         [f"PLO{char}/" + FILES[0], f"PLO{char}/DLL/" + FILES[1], f"PLO{char}/DLL/" + FILES[2]])
+    Case("forbidden_character_" + label,
+         values(f"C:\\PLO{char}\\", test_game.library_in(f"C:\\PLO{char}")),
+         test_game.files(f"C:\\PLO{char}", test_game.library_in(f"C:\\PLO{char}")))
     for label, char in [("star", "*"), ("question_mark", "?"), ("less_than", "<"),
                         ("greater_than", ">"), ("quote", '"'), ("bar", "|"), ("colon", ":"),
                         ("control", "\x01")]
 ] + [
     # Relative values start at the current directory; ".." stops at its
     # drive's root.
-    Case("relative_values_inside_drive_c", {"": "..\\", "DLL": "."}, GAME, cwd="Game/DLL"),
+    Case("relative_values_inside_drive_c", values("..\\", "."), GAME,
+         cwd=test_game.on_drive_c(LIBRARY)),
     Case("relative_values_above_the_root",
-         {"": "..\\..\\..\\..\\..\\..\\Game\\", "DLL": "..\\..\\..\\..\\Game\\DLL"}, GAME,
-         cwd="Game"),
-    Case("relative_values_outside_every_drive", {"": "Game\\", "DLL": "Game\\DLL"}, GAME,
-         cwd=None),
+         values("..\\..\\..\\..\\..\\..\\Game\\", "..\\..\\..\\..\\Game\\DLL"), GAME,
+         cwd=test_game.on_drive_c(GAME_DIR)),
+    Case("relative_values_outside_every_drive", values("Game\\", "Game\\DLL"), GAME, cwd=None),
     # Rooted values from there lie on no drive either.
-    Case("rooted_values_outside_every_drive", {"": "\\Game\\", "DLL": "\\Game\\DLL"}, GAME,
-         cwd=None),
+    Case("rooted_values_outside_every_drive", values("\\Game\\", "\\Game\\DLL"), GAME, cwd=None),
     # Win32 drops trailing dots from every name, and trailing spaces from a
     # path's last name only.
-    Case("trailing_dots", {"": "C:\\Game.\\", "DLL": "C:\\Game..\\DLL."}, GAME),
-    Case("trailing_space_in_a_directory", {"": "C:\\Game\\", "DLL": "C:\\Game\\DLL "}, GAME),
-    Case("letter_case_differs_under_drive_variables", {"": "c:\\GAME\\", "DLL": "C:\\game\\dll"},
+    Case("trailing_dots", values("C:\\Game.\\", "C:\\Game..\\DLL."), GAME),
+    Case("trailing_space_in_a_directory", values(library=LIBRARY + " "), GAME),
+    Case("letter_case_differs_under_drive_variables", values("c:\\GAME\\", "C:\\game\\dll"),
          GAME, own_variables=True),
     # Values ending in a lone lead byte (REG_BINARY): no row of theirs writes.
-    Case("game_dir_ending_in_lone_lead_byte", {"": e2e.LONE_LEAD_GAME, "DLL": "C:\\Game\\DLL"},
-         GAME + ["Games/プロビック/" + FILES[0]]),
-    Case("dll_dir_ending_in_lone_lead_byte", {"": "C:\\Game\\", "DLL": e2e.LONE_LEAD_LIBRARY},
-         GAME),
+    Case("game_dir_ending_in_lone_lead_byte", values(game=e2e.LONE_LEAD_GAME),
+         GAME + test_game.files(game=e2e.PLOVIK_DIR)[:1]),
+    Case("dll_dir_ending_in_lone_lead_byte", values(library=e2e.LONE_LEAD_LIBRARY), GAME),
     # Lines that Wine does not read: a malformed value still makes a value
     # of its name, without data, and so empties an earlier one.
-    Case("user_reg_malformed_new_value", {"": "C:\\Game\\"},
-         GAME + ["Game/Brisel2.dll", "Game/Ostrel14.dll"],
+    Case("user_reg_malformed_new_value", values(library=None),
+         GAME + test_game.files(library=GAME_DIR)[1:],
          extra_lines=["garbage line", '"DLL"="C:\\\\Game\\\\DLL', "[Software\\\\Unclosed"]),
     Case("user_reg_malformed_known_value", BOTH, GAME,
          extra_lines=[f"[{registry.GAME_KEY_IN_USER_REG}] 1",

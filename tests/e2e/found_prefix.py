@@ -27,12 +27,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, HERE)
-from pylib import cases, facts, resources, xvfb  # noqa: E402
+from pylib import cases, facts, resources, test_game, xvfb  # noqa: E402
 from pylib.wine import Wine  # noqa: E402
 import run_e2e as e2e  # noqa: E402  (registry files, checks)
 
-FILES = [row["file"] for row in facts.PAYLOADS]
-GAME = ["Game/" + FILES[0], "Game/DLL/" + FILES[1], "Game/DLL/" + FILES[2]]
+GAME = test_game.files()
+GAME_VALUE = test_game.values()[""]  # as the search shows the game's directory
 CASES = {"listed": None, "updated": None}
 
 
@@ -60,12 +60,8 @@ def run_case(wine, name, program, exe, scratch):
         without_game = f.read()
     with open(os.path.join(bottle, "user.reg"), "wb") as f:
         f.write(without_game)
-    for path in GAME:
-        full = os.path.join(wine.drive_c, path)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, "wb") as f:
-            f.write(b"old")
-    if regedit(wine, scratch, {"": "C:\\Game\\", "DLL": "C:\\Game\\DLL"}) != 0:
+    test_game.lay_down(wine.drive_c)
+    if regedit(wine, scratch, test_game.values()) != 0:
         return ["regedit could not write the key"]
     os.symlink(wine.prefix, os.path.join(home, ".wine"))
     env = {k: v for k, v in os.environ.items()
@@ -75,13 +71,15 @@ def run_case(wine, name, program, exe, scratch):
     if name == "listed":
         done = subprocess.run([program, "--list"], env=env, capture_output=True, timeout=30)
         checks.equal("exit code", facts.LINUX_EXIT_CODES["done"], done.returncode)
-        checks.equal("the prefixes listed", f"{listed}\tWine\tC:\\Game\\\n", done.stdout.decode())
+        checks.equal("the prefixes listed", f"{listed}\tWine\t{GAME_VALUE}\n",
+                     done.stdout.decode())
         checks.equal("standard error", b"", done.stderr)
     else:
         done = subprocess.run([program, "-y", exe], env=env, capture_output=True, timeout=60)
         checks.equal("exit code", facts.LINUX_EXIT_CODES["done"], done.returncode)
         checks.equal("the prefix named first",
-                     f"Found the game in the Wine prefix {listed} (Wine), its directory C:\\Game\\",
+                     f"Found the game in the Wine prefix {listed} (Wine), its directory "
+                     + GAME_VALUE,
                      done.stderr.decode().splitlines()[0] if done.stderr else "")
         carried = resources.by_type_and_name(resources.of_file(exe))
         for path, row in zip(GAME, facts.PAYLOADS):
@@ -111,7 +109,8 @@ def main():
                               lambda name, scratch: run_case(wine, name, program, exe, scratch),
                               "found-prefix")
     finally:
-        subprocess.run(["rm", "-rf", os.path.join(wine.drive_c, "Game")])
+        game = os.path.join(wine.drive_c, test_game.on_drive_c(test_game.GAME))
+        subprocess.run(["rm", "-rf", game])
 
 
 if __name__ == "__main__":

@@ -31,7 +31,7 @@ import time
 from typing import Dict, List, Optional, Tuple
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from pylib import cases, facts, registry, resources, xvfb  # noqa: E402
+from pylib import cases, facts, registry, resources, test_game, xvfb  # noqa: E402
 from pylib.wine import Wine, dos_path  # noqa: E402
 
 SKIPPED = 77
@@ -49,13 +49,10 @@ SCRIPT_ROW, LIB1_ROW, LIB2_ROW = facts.PAYLOADS
 OLD_TIME = calendar.timegm((2004, 4, 1, 12, 0, 0))  # the old files' last-write time
 
 KEY = "HKEY_CURRENT_USER\\" + facts.KEY
-GAME = "C:\\Game"
-SCRIPT = GAME + "\\" + SCRIPT_ROW["file"]
-LIB1 = GAME + "\\DLL\\" + LIB1_ROW["file"]
-LIB2 = GAME + "\\DLL\\" + LIB2_ROW["file"]
-INSTALL = [SCRIPT, LIB1, LIB2]
-UPDATED = {SCRIPT: SCRIPT_ROW["type"], LIB1: LIB1_ROW["type"], LIB2: LIB2_ROW["type"]}
-BOTH_VALUES = {"": GAME + "\\", "DLL": GAME + "\\DLL"}
+GAME, LIBRARY = test_game.GAME, test_game.LIBRARY
+INSTALL = test_game.targets()
+SCRIPT, LIB1, LIB2 = INSTALL
+BOTH_VALUES = test_game.values()
 # A directory name whose last character (ソ, 0x83 0x5C in code page 932)
 # ends in the byte of a backslash.
 SO = "C:\\ゲームソ"
@@ -82,30 +79,30 @@ def long_game_dir(target_bytes, letter="L"):
 
 def install_in(game, library):
     """The three targets under these directories, mapped to their payloads."""
-    return {game + "\\" + SCRIPT_ROW["file"]: SCRIPT_ROW["type"],
-            library + "\\" + LIB1_ROW["file"]: LIB1_ROW["type"],
-            library + "\\" + LIB2_ROW["file"]: LIB2_ROW["type"]}
+    return {target: row["type"]
+            for target, row in zip(test_game.targets(game, library), facts.PAYLOADS)}
 
 
+UPDATED = install_in(GAME, LIBRARY)
 LONG_259 = long_game_dir(259)
 LONG_260 = long_game_dir(260)
 # The same lengths in double-byte letters (ソ again): far fewer characters.
 WIDE_259 = long_game_dir(259, "ソ")
 WIDE_260 = long_game_dir(260, "ソ")
 IN_GAME_DIR = install_in(GAME, GAME)
-LONG_259_INSTALL = install_in(LONG_259, GAME + "\\DLL")
-WIDE_259_INSTALL = install_in(WIDE_259, GAME + "\\DLL")
-SO_INSTALL = install_in(SO, SO + "\\DLL")
+LONG_259_INSTALL = install_in(LONG_259, LIBRARY)
+WIDE_259_INSTALL = install_in(WIDE_259, LIBRARY)
+SO_INSTALL = install_in(SO, test_game.library_in(SO))
 # Values whose last byte is a lead byte of code page 932 with no trail byte,
 # as REG_BINARY so that the program reads exactly these bytes: a separator
 # joined after 0x83 would make ソ (0x83 0x5C) and name a file beside the
 # directory ("C:\Games\プロビックソPLOVIK.vqs", "...\libソBrisel2.dll").
 PLOVIK_DIR = "C:\\Games\\プロビック"
 LONE_LEAD_GAME = PLOVIK_DIR.encode("cp932") + b"\x83"
-LONE_LEAD_LIBRARY = (GAME + "\\DLL\\lib").encode("cp932") + b"\x83"
+LONE_LEAD_LIBRARY = (LIBRARY + "\\lib").encode("cp932") + b"\x83"
 # On a Western system (code page 1252) the byte 0xE9 is é, a letter of its own.
 CAFE = "C:\\Café"
-CAFE_INSTALL = install_in(CAFE, CAFE + "\\DLL")
+CAFE_INSTALL = install_in(CAFE, test_game.library_in(CAFE))
 JAPANESE, WESTERN = "ja_JP.UTF-8", "en_US.UTF-8"  # ANSI code pages 932 and 1252
 
 
@@ -139,29 +136,29 @@ SCENARIOS = [
              {}, frozen=[SCRIPT], emulated=True),
     Scenario("library_dir_missing", BOTH_VALUES, [SCRIPT], "yes,ok",
              [CONFIRM_BOX, WRITE_FAILED_BOX], {SCRIPT: SCRIPT_ROW["type"]}),
-    Scenario("no_dll_value", {"": GAME + "\\"}, INSTALL + list(IN_GAME_DIR), "yes,ok",
+    Scenario("no_dll_value", test_game.values(library=None), INSTALL + list(IN_GAME_DIR), "yes,ok",
              [CONFIRM_BOX, DONE_BOX], IN_GAME_DIR),
-    Scenario("dll_trailing_backslash", {"": GAME + "\\", "DLL": GAME + "\\DLL\\"}, INSTALL,
+    Scenario("dll_trailing_backslash", test_game.values(library=LIBRARY + "\\"), INSTALL,
              "yes,ok", [CONFIRM_BOX, DONE_BOX], UPDATED),
-    Scenario("target_259_bytes", {"": LONG_259 + "\\", "DLL": GAME + "\\DLL"},
+    Scenario("target_259_bytes", test_game.values(game=LONG_259 + "\\"),
              list(LONG_259_INSTALL), "yes,ok", [CONFIRM_BOX, DONE_BOX], LONG_259_INSTALL),
-    Scenario("target_260_bytes", {"": LONG_260 + "\\", "DLL": GAME + "\\DLL"},
-             list(install_in(LONG_260, GAME + "\\DLL")), "yes,ok",
+    Scenario("target_260_bytes", test_game.values(game=LONG_260 + "\\"),
+             list(install_in(LONG_260, LIBRARY)), "yes,ok",
              [CONFIRM_BOX, WRITE_FAILED_BOX], {}),
-    Scenario("target_259_bytes_double_byte", {"": WIDE_259 + "\\", "DLL": GAME + "\\DLL"},
+    Scenario("target_259_bytes_double_byte", test_game.values(game=WIDE_259 + "\\"),
              list(WIDE_259_INSTALL), "yes,ok", [CONFIRM_BOX, DONE_BOX], WIDE_259_INSTALL),
-    Scenario("target_260_bytes_double_byte", {"": WIDE_260 + "\\", "DLL": GAME + "\\DLL"},
-             list(install_in(WIDE_260, GAME + "\\DLL")), "yes,ok",
+    Scenario("target_260_bytes_double_byte", test_game.values(game=WIDE_260 + "\\"),
+             list(install_in(WIDE_260, LIBRARY)), "yes,ok",
              [CONFIRM_BOX, WRITE_FAILED_BOX], {}),
-    Scenario("game_dir_without_backslash", {"": GAME, "DLL": GAME + "\\DLL"}, INSTALL, "yes,ok",
+    Scenario("game_dir_without_backslash", test_game.values(game=GAME), INSTALL, "yes,ok",
              [CONFIRM_BOX, DONE_BOX], UPDATED),
-    Scenario("game_dir_ending_in_trail_byte_5c", {"": SO, "DLL": SO + "\\DLL"},
+    Scenario("game_dir_ending_in_trail_byte_5c", test_game.values(SO, test_game.library_in(SO)),
              list(SO_INSTALL), "yes,ok", [CONFIRM_BOX, DONE_BOX], SO_INSTALL),
-    Scenario("empty_game_dir_value", {"": "", "DLL": GAME + "\\DLL"}, INSTALL, "yes,ok",
+    Scenario("empty_game_dir_value", test_game.values(game=""), INSTALL, "yes,ok",
              [CONFIRM_BOX, NOT_INSTALLED_BOX], {}),
-    Scenario("no_game_dir_value", {"DLL": GAME + "\\DLL"}, INSTALL, "yes,ok",
+    Scenario("no_game_dir_value", test_game.values(game=None), INSTALL, "yes,ok",
              [CONFIRM_BOX, NOT_INSTALLED_BOX], {}),
-    Scenario("empty_dll_value", {"": GAME + "\\", "DLL": ""}, INSTALL, "yes,ok",
+    Scenario("empty_dll_value", test_game.values(library=""), INSTALL, "yes,ok",
              [CONFIRM_BOX, WRITE_FAILED_BOX], {SCRIPT: SCRIPT_ROW["type"]}),
     Scenario("library_resource_missing", BOTH_VALUES, INSTALL, "yes,ok",
              [CONFIRM_BOX, PACKAGE_BROKEN_BOX],
@@ -170,13 +167,14 @@ SCENARIOS = [
     Scenario("first_library_resource_missing", BOTH_VALUES, INSTALL, "yes,ok",
              [CONFIRM_BOX, PACKAGE_BROKEN_BOX], {SCRIPT: SCRIPT_ROW["type"]},
              renamed_type=(LIB1_ROW["type"], "BIN_DLL0"), emulated=True),
-    Scenario("game_dir_ending_in_lone_lead_byte", {"": LONE_LEAD_GAME, "DLL": GAME + "\\DLL"},
-             INSTALL + [PLOVIK_DIR + "\\" + SCRIPT_ROW["file"]], "yes,ok",
+    Scenario("game_dir_ending_in_lone_lead_byte", test_game.values(game=LONE_LEAD_GAME),
+             INSTALL + test_game.targets(game=PLOVIK_DIR)[:1], "yes,ok",
              [CONFIRM_BOX, WRITE_FAILED_BOX], {}, emulated=True),
-    Scenario("dll_dir_ending_in_lone_lead_byte", {"": GAME + "\\", "DLL": LONE_LEAD_LIBRARY},
+    Scenario("dll_dir_ending_in_lone_lead_byte", test_game.values(library=LONE_LEAD_LIBRARY),
              INSTALL, "yes,ok", [CONFIRM_BOX, WRITE_FAILED_BOX], {SCRIPT: SCRIPT_ROW["type"]},
              emulated=True),
-    Scenario("western_game_dir_ending_in_e_acute", {"": CAFE, "DLL": CAFE + "\\DLL"},
+    Scenario("western_game_dir_ending_in_e_acute",
+             test_game.values(CAFE, test_game.library_in(CAFE)),
              list(CAFE_INSTALL), "yes,ok", [CONFIRM_BOX, DONE_BOX], CAFE_INSTALL, locale=WESTERN),
 ]
 

@@ -45,13 +45,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, HERE)
-from pylib import cases, facts, pipes, resources, said, xvfb  # noqa: E402
+from pylib import cases, facts, pipes, resources, said, test_game, xvfb  # noqa: E402
 from pylib.wine import Wine  # noqa: E402
 import run_e2e as e2e  # noqa: E402  (registry files, checks)
 
-FILES = [row["file"] for row in facts.PAYLOADS]
-GAME = ["Game/" + FILES[0], "Game/DLL/" + FILES[1], "Game/DLL/" + FILES[2]]
-HELD = "C:\\Game\\DLL\\" + FILES[1]
+GAME = test_game.files()
+HELD = test_game.targets()[1]  # the first library
 # Each case: how long the holder keeps the file (ms; None: no holder), whether
 # Wine and the Linux program run with TMPDIR set, whether the holder starts
 # only once the Linux program has asked. A holder keeps the file well past
@@ -181,14 +180,10 @@ def check_locked_while_writing(wine, wine_env, program, env, checks):
 def run_case(wine, name, holder, program, scratch):
     hold_ms, with_tmpdir, after_asking = CASES[name]
     checks = e2e.Checks()
-    for path in GAME:
-        full = os.path.join(wine.drive_c, path)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, "wb") as f:
-            f.write(b"old")
+    test_game.lay_down(wine.drive_c)
     reg_path = os.path.join(scratch, "game.reg")
     with open(reg_path, "wb") as f:
-        f.write(e2e.registry_file({"": "C:\\Game\\", "DLL": "C:\\Game\\DLL"}))
+        f.write(e2e.registry_file(test_game.values()))
     env = {k: v for k, v in os.environ.items()
            if not k.startswith("PLOVIK_") and k not in ("WINEPREFIX", "TMPDIR")}
     env.update(TZ="Asia/Tokyo", WINEPREFIX=wine.prefix)
@@ -304,8 +299,8 @@ def main():
                               lambda name, scratch: run_case(wine, name, holder, program, scratch),
                               "wine-running")
     finally:
-        for top in ("Game",):
-            subprocess.run(["rm", "-rf", os.path.join(wine.drive_c, top)])
+        game = os.path.join(wine.drive_c, test_game.on_drive_c(test_game.GAME))
+        subprocess.run(["rm", "-rf", game])
 
 
 if __name__ == "__main__":

@@ -23,7 +23,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from pylib import facts, resources  # noqa: E402
+from pylib import facts, registry, resources, test_game  # noqa: E402
 from pylib.scratch import scratch_dir  # noqa: E402
 
 SECTION = "## Updating a game in a Wine prefix from Linux\n"
@@ -52,24 +52,20 @@ def installed():
     return b"install ok installed" in done.stdout
 
 
-def wine_escaped(text):
-    return "".join("\\" + c if c in '\\"' else "\\x%04x" % ord(c) if ord(c) > 127 else c
-                   for c in text)
-
-
 def make_home(home, exe):
     """A home with the downloaded exe and a Wine prefix ~/.wine holding the
     game in drive C:."""
     os.makedirs(os.path.join(home, "Downloads"))
     shutil.copy(exe, os.path.join(home, "Downloads", "PlovikUpdate.exe"))
     prefix = os.path.join(home, ".wine")
-    os.makedirs(os.path.join(prefix, "drive_c", "Game", "DLL"))
+    drive_c = os.path.join(prefix, "drive_c")
+    test_game.lay_down(drive_c, old=None)
     os.makedirs(os.path.join(prefix, "dosdevices"))
     os.symlink("../drive_c", os.path.join(prefix, "dosdevices", "c:"))
     with open(os.path.join(prefix, "user.reg"), "w") as f:
-        f.write("WINE REGISTRY Version 2\n\n[%s] 1700000000\n@=\"C:\\\\Game\\\\\"\n"
-                "\"DLL\"=\"C:\\\\Game\\\\DLL\"\n" % wine_escaped(facts.KEY))
-    return os.path.join(prefix, "drive_c", "Game")
+        f.write("\n".join(["WINE REGISTRY Version 2", ""] +
+                          registry.user_reg_key(facts.KEY, test_game.values())) + "\n")
+    return drive_c
 
 
 def shlib_packages(program):
@@ -111,7 +107,7 @@ def main(argv):
         tree = os.path.join(work, "source")
         shutil.copytree(source_dir, tree, ignore=shutil.ignore_patterns("build", ".git"))
         home = os.path.join(work, "home")
-        game = make_home(home, exe)
+        drive_c = make_home(home, exe)
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("PLOVIK_", "XDG_")) and k != "WINEPREFIX"}
         env.update(HOME=home, TZ="Asia/Tokyo")
@@ -140,8 +136,8 @@ def main(argv):
                 done = subprocess.run(["man", "-w", PACKAGE], capture_output=True, text=True)
                 if done.stdout.strip() != "/usr/share/man/man1/plovik-update.1.gz":
                     failures.append(f"man -w plovik-update: {done.stdout!r}")
-            for row in facts.PAYLOADS:
-                path = os.path.join(game, "DLL" if row["value"] else "", row["file"])
+            for row, name in zip(facts.PAYLOADS, test_game.files()):
+                path = os.path.join(drive_c, name)
                 with open(path, "rb") as f:
                     if f.read() != carried[(row["type"], row["id"])]:
                         failures.append(f"{path} was not updated")

@@ -18,7 +18,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from pylib import facts, registry, resources  # noqa: E402
+from pylib import facts, registry, resources, test_game  # noqa: E402
 from pylib.scratch import scratch_dir  # noqa: E402
 from pylib.wine_server import WineServerDirectory  # noqa: E402
 
@@ -35,18 +35,19 @@ EXIT = facts.LINUX_EXIT_CODES
 RUN_SECONDS = 300 if WRAPPER else 120
 # The server check waits this long for a lingering server (README).
 SERVER_WAIT = 8
+# The game's directory as its key names it, which --list shows.
+GAME_VALUE = test_game.values()[""]
 
 
-def user_reg(game_dir=None):
-    """A user.reg as Wine writes one, with the game's key when game_dir is
-    given; other keys around it either way."""
+def user_reg(game):
+    """A user.reg as Wine writes one, with the game's key when game is true;
+    other keys around it either way."""
     lines = ["WINE REGISTRY Version 2", ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000",
              "", "#arch=win64", "", "[Control Panel\\\\Desktop] 1700000000",
              '"Wallpaper"=""', ""]
-    if game_dir is not None:
-        escaped = registry.user_reg_text
-        lines += [f"[{registry.GAME_KEY_IN_USER_REG}] 1700000000", "#time=1da2c1e2f3a4b5c",
-                  f'@="{escaped(game_dir)}"', f'"DLL"="{escaped(game_dir + "DLL")}"', ""]
+    if game:
+        key, *values = registry.user_reg_key(facts.KEY, test_game.values())
+        lines += [key, "#time=1da2c1e2f3a4b5c", *values, ""]
     lines += ["[Software\\\\Wine] 1700000000", '"Version"="win10"', ""]
     return "\n".join(lines) + "\n"
 
@@ -79,16 +80,11 @@ class Home(unittest.TestCase):
         with the game's old files, and a user.reg with the game's key when
         game is true. Returns its absolute path."""
         path = self.path(path)
-        drive_c = os.path.join(path, "drive_c")
-        os.makedirs(os.path.join(drive_c, "Game", "DLL"))
+        test_game.lay_down(os.path.join(path, "drive_c"))
         os.makedirs(os.path.join(path, "dosdevices"))
         os.symlink("../drive_c", os.path.join(path, "dosdevices", "c:"))
-        for row in facts.PAYLOADS:
-            target = os.path.join(drive_c, "Game", "DLL" if row["value"] else "", row["file"])
-            with open(target, "wb") as f:
-                f.write(b"old")
         with open(os.path.join(path, "user.reg"), "w") as f:
-            f.write(user_reg("C:\\Game\\" if game else None))
+            f.write(user_reg(game))
         return path
 
     def env(self, **variables):
@@ -107,10 +103,10 @@ class Home(unittest.TestCase):
 
     def updated(self, prefix):
         """Whether the prefix's game files hold what the exe carries."""
-        drive_c = os.path.join(prefix, "drive_c", "Game")
+        drive_c = os.path.join(prefix, "drive_c")
         states = []
-        for row in facts.PAYLOADS:
-            with open(os.path.join(drive_c, "DLL" if row["value"] else "", row["file"]), "rb") as f:
+        for row, name in zip(facts.PAYLOADS, test_game.files()):
+            with open(os.path.join(drive_c, name), "rb") as f:
                 states.append(f.read() == CARRIED[(row["type"], row["id"])])
         self.assertEqual(len(set(states)), 1, prefix)  # all three or none
         return states[0]
@@ -187,7 +183,7 @@ class EveryLauncher(Home):
         os.symlink(linked, self.path(".PlayOnLinux/wineprefix/Linked"))
         found.append((self.path(".PlayOnLinux/wineprefix/Linked"), "PlayOnLinux"))
         with_and_without("CrossOver", ".cxoffice/Plovik", ".cxoffice/Other")
-        return sorted((path, launcher, "C:\\Game\\") for path, launcher in found)
+        return sorted((path, launcher, GAME_VALUE) for path, launcher in found)
 
     def test_list_names_exactly_the_prefixes_that_hold_the_game(self):
         expected = self.make_layout()
@@ -219,7 +215,7 @@ class EveryLauncher(Home):
             records.append(unreadable)
         done = self.run_program("--list")
         self.assertEqual(EXIT["done"], done.returncode, done)
-        self.assertEqual([(good, "Wine", "C:\\Game\\")], self.listed(done))
+        self.assertEqual([(good, "Wine", GAME_VALUE)], self.listed(done))
         lines = done.stderr.decode().splitlines()
         self.assertEqual(len(records), len(lines), lines)
         for record, line in zip(sorted(records), sorted(lines)):
@@ -234,7 +230,7 @@ class HowManyFound(Home):
         done = self.run_program("-y", EXE)
         self.assertEqual(EXIT["done"], done.returncode, done)
         self.assertIn(f"Found the game in the Wine prefix {prefix} (Bottles), its directory "
-                      "C:\\Game\\\n", done.stderr.decode())
+                      f"{GAME_VALUE}\n", done.stderr.decode())
         self.assertTrue(self.updated(prefix))
         self.assertFalse(self.updated(other))
 
@@ -288,11 +284,11 @@ class XdgHomes(Home):
         bottle = self.prefix(f"{data}/bottles/bottles/Plovik")
         self.prefix(".local/share/bottles/bottles/Hidden")
         done = self.run_program("--list", env=self.env(XDG_CONFIG_HOME=config, XDG_DATA_HOME=data))
-        self.assertEqual(sorted([(lutris, "Lutris", "C:\\Game\\"), (bottle, "Bottles", "C:\\Game\\")]),
+        self.assertEqual(sorted([(lutris, "Lutris", GAME_VALUE), (bottle, "Bottles", GAME_VALUE)]),
                          self.listed(done))
         done = self.run_program("--list", env=self.env(XDG_CONFIG_HOME="cfg", XDG_DATA_HOME="data"))
         self.assertEqual([(self.path(".local/share/bottles/bottles/Hidden"), "Bottles",
-                           "C:\\Game\\")], self.listed(done))
+                           GAME_VALUE)], self.listed(done))
 
 
 class Version(Home):

@@ -29,7 +29,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from pylib import facts, pipes, registry, resources, said  # noqa: E402
+from pylib import facts, pipes, registry, resources, said, test_game  # noqa: E402
 from pylib.wine_server import WineServerDirectory  # noqa: E402
 from pylib.scratch import scratch_dir  # noqa: E402
 
@@ -59,8 +59,8 @@ KEY = "HKEY_CURRENT_USER\\" + facts.KEY
 EXIT = facts.LINUX_EXIT_CODES
 NOTHING_CHANGED = "Nothing was changed.\n"
 
-# Row: target under the scratch directory, its payload's row.
-ROWS = [("Game/" + ("DLL/" if row["value"] else "") + row["file"], row) for row in facts.PAYLOADS]
+# Row: target under drive C:'s directory, its payload's row.
+ROWS = list(zip(test_game.files(), facts.PAYLOADS))
 BOX = re.compile(r"\[MessageBox\] caption=(.*?) style=0x([0-9a-fA-F]+)\n(.*?)\n\[/MessageBox\]", re.S)
 # The lines on standard error before the question: the exe and the game.
 PREAMBLE = re.compile(said.PREAMBLE.pattern.encode(), re.M)
@@ -93,9 +93,7 @@ class LinuxProgram(unittest.TestCase):
     def setUp(self):
         self.scratch = scratch_dir("program")
         self.root = self.scratch.name
-        os.makedirs(os.path.join(self.root, "Game/DLL"))
-        for target, _ in ROWS:
-            put_old(os.path.join(self.root, target))
+        test_game.lay_down(self.root)
 
     def tearDown(self):
         self.scratch.cleanup()
@@ -117,7 +115,7 @@ class LinuxProgram(unittest.TestCase):
         return done.returncode, boxes
 
     def test_updates_the_install(self):
-        code, boxes = self.run_program({"": "C:\\Game\\", "DLL": "C:\\Game\\DLL"}, "y\n")
+        code, boxes = self.run_program(test_game.values(), "y\n")
         self.assertEqual(EXIT["done"], code)
         self.assertEqual([CONFIRM, DONE], boxes)
         for target, row in ROWS:
@@ -140,7 +138,7 @@ class LinuxProgram(unittest.TestCase):
         question: its own exit code, not a No, and nothing written."""
         if WRAPPER:
             self.skipTest("valgrind's allocator takes the place of the one the fault is planted in")
-        env = dict(self.env_with_key({"": "C:\\Game\\", "DLL": "C:\\Game\\DLL"}),
+        env = dict(self.env_with_key(test_game.values()),
                    PLOVIK_TEST_FAIL="new")
         done = subprocess.run([os.environ["PLOVIK_SEAMED_PROGRAM"], EXE], input=b"y\n",
                               env=env, capture_output=True, timeout=RUN_SECONDS,
@@ -162,9 +160,9 @@ class LinuxProgram(unittest.TestCase):
         plovik = os.path.join(self.root, "Games", "プロビック")
         os.makedirs(plovik)
         lone_lead = "C:\\Games\\プロビック".encode("cp932") + b"\x83"
-        library = "C:\\Game\\DLL\\lib".encode("cp932") + b"\x83"
-        for values, written in [({"": lone_lead, "DLL": "C:\\Game\\DLL"}, 0),
-                                ({"": "C:\\Game\\", "DLL": library}, 1)]:
+        library = (test_game.LIBRARY + "\\lib").encode("cp932") + b"\x83"
+        for values, written in [(test_game.values(game=lone_lead), 0),
+                                (test_game.values(library=library), 1)]:
             with self.subTest(values=values):
                 for target, _ in ROWS:
                     put_old(os.path.join(self.root, target))
@@ -198,6 +196,11 @@ def clean_environment(**variables):
     return env
 
 
+def export_lines(values):
+    """The key's value lines in an export, each with its line end."""
+    return "".join(line + "\n" for line in registry.value_lines(values))
+
+
 def put_old(path):
     """Lays an old file down at path, removing what stood there first: a
     FIFO a failed check left behind would block an open for writing."""
@@ -227,11 +230,9 @@ class Install(unittest.TestCase):
         self.scratch = scratch_dir("startup")
         self.root = self.scratch.name
         self.drive_c = os.path.join(self.root, "c")
-        os.makedirs(os.path.join(self.drive_c, "Game", "DLL"))
-        for target, _ in ROWS:
-            put_old(os.path.join(self.drive_c, target))
+        test_game.lay_down(self.drive_c)
         self.good_reg = self.write("good.reg", "REGEDIT4\n\n" + GAME_KEY +
-                                   '@="C:\\\\Game\\\\"\n"DLL"="C:\\\\Game\\\\DLL"\n')
+                                   export_lines(test_game.values()))
 
     def tearDown(self):
         # A run on the prefix makes its server's directory, as Wine would.
@@ -402,7 +403,7 @@ class StartUp(Install):
                     os.mkfifo(os.path.join(self.root, variables.pop("fifo")))
                 if "bad.reg" in variables:
                     self.write("bad.reg", "REGEDIT4\n\n" + GAME_KEY + variables.pop("bad.reg") +
-                               '\n@="C:\\\\Game\\\\"\n')
+                               "\n" + export_lines(test_game.values(library=None)))
                 if "whole bad.reg" in variables:
                     self.write("bad.reg", variables.pop("whole bad.reg"))
                 if "bad.reg size" in variables:  # zeros, and no disk taken
@@ -499,33 +500,36 @@ class StartUp(Install):
         host paths and the host's reason; NotInstalled: one line with the key
         and the value. The boxes stay as they are."""
         lib = ROWS[1][1]["file"]
-        script = lambda: os.path.join(self.drive_c, "Game", "PLOVIK.vqs")
-        library = lambda: os.path.join(self.drive_c, "Game", "DLL", lib)
+        script = lambda: os.path.join(self.drive_c, ROWS[0][0])
+        library = lambda: os.path.join(self.drive_c, ROWS[1][0])
+        game, script_path = test_game.GAME, test_game.targets()[0]
+        gone = game + "\\Gone"
         cases = [  # (name, values, prepare, outcome, line with {c} for drive C:'s directory)
-            ("script read-only", {"": "C:\\\\Game\\\\", "DLL": "C:\\\\Game\\\\DLL"},
+            ("script read-only", test_game.values(),
              lambda: os.chmod(script(), 0o444), "write_failed",
-             f"cannot write C:\\Game\\PLOVIK.vqs ({{c}}/Game/PLOVIK.vqs): "
+             f"cannot write {script_path} ({{c}}/{ROWS[0][0]}): "
              f"{os.strerror(errno.EACCES)}"),
-            ("directory in the script's place", {"": "C:\\\\Game", "DLL": "C:\\\\Game\\\\DLL"},
+            ("directory in the script's place", test_game.values(game=game),
              lambda: (os.remove(script()), os.mkdir(script())), "write_failed",
-             f"cannot write C:\\Game\\PLOVIK.vqs ({{c}}/Game/PLOVIK.vqs): "
+             f"cannot write {script_path} ({{c}}/{ROWS[0][0]}): "
              f"{os.strerror(errno.EISDIR)}"),
-            ("library directory missing", {"": "C:\\\\Game", "DLL": "C:\\\\Game\\\\Gone"},
+            ("library directory missing", test_game.values(game=game, library=gone),
              None, "write_failed",
-             f"cannot write C:\\Game\\Gone\\{lib} ({{c}}/Game/Gone/{lib}): "
-             f"{os.strerror(errno.ENOENT)}"),
+             f"cannot write {test_game.targets(library=gone)[1]} "
+             f"({{c}}/{test_game.files(library=gone)[1]}): {os.strerror(errno.ENOENT)}"),
             ("library read-only, named in other letter case",
-             {"": "C:\\\\Game", "DLL": "c:\\\\game\\\\dll\\\\"},
+             test_game.values(game=game, library=test_game.LIBRARY.lower() + "\\"),
              lambda: os.chmod(library(), 0o444), "write_failed",
-             f"cannot write c:\\game\\dll\\\\{lib} ({{c}}/Game/DLL/{lib}): "
+             f"cannot write {test_game.LIBRARY.lower()}\\\\{lib} ({{c}}/{ROWS[1][0]}): "
              f"{os.strerror(errno.EACCES)}"),
-            ("unmapped drive", {"": "Q:\\\\Game", "DLL": "C:\\\\Game\\\\DLL"}, None,
-             "write_failed", "cannot write Q:\\Game\\PLOVIK.vqs: it leads to no drive"),
-            ("no default value", {"DLL": "C:\\\\Game\\\\DLL"}, None, "not_installed",
+            ("unmapped drive", test_game.values(game="Q" + game[1:]), None,
+             "write_failed", f"cannot write Q{script_path[1:]}: it leads to no drive"),
+            ("no default value", test_game.values(game=None), None, "not_installed",
              f"{KEY}: the default value is missing"),
-            ("empty library value", {"": "C:\\\\Game", "DLL": ""}, None, "write_failed",
-             f'{KEY}: the value "DLL" names no directory: the files it names could not be '
-             "written"),
+            ("empty library value", test_game.values(game=game, library=""), None,
+             "write_failed",
+             f'{KEY}: the value "{test_game.LIBRARY_VALUE}" names no directory: the files it '
+             "names could not be written"),
         ]
         for name, values, prepare, outcome, line in cases:
             with self.subTest(name):
@@ -533,9 +537,7 @@ class StartUp(Install):
                 self.setUp()
                 if prepare:
                     prepare()
-                body = "".join(("@" if k == "" else f'"{k}"') + f'="{v}"\n'
-                               for k, v in values.items())
-                path = self.write("case.reg", "REGEDIT4\n\n" + GAME_KEY + body)
+                path = self.write("case.reg", "REGEDIT4\n\n" + GAME_KEY + export_lines(values))
                 done = self.run_program(self.env(PLOVIK_REGISTRY=path))
                 boxes = [(c, int(s, 16), t) for c, s, t in BOX.findall(done.stdout.decode())]
                 box = (facts.CAPTION,) + facts.BOXES[outcome][::-1]
@@ -548,7 +550,7 @@ class StartUp(Install):
         each must end in WriteFailed with the host's copy untouched."""
         host_game = os.path.join(self.root, "host", "Game")
         os.makedirs(host_game)
-        with open(os.path.join(host_game, "PLOVIK.vqs"), "wb") as f:
+        with open(os.path.join(host_game, ROWS[0][1]["file"]), "wb") as f:
             f.write(b"host")
         windows = self.root.replace("/", "\\")  # \tmp\plovik-startup-...
         values = [
@@ -663,8 +665,8 @@ class WineRunning(Install):
     write, and nothing is written; while the program writes, it holds the
     server's lock, as a running server would."""
 
-    USER_REG = (f"WINE REGISTRY Version 2\n\n[{registry.GAME_KEY_IN_USER_REG}] 1\n"
-                '@="C:\\\\Game\\\\"\n"DLL"="C:\\\\Game\\\\DLL"\n')
+    USER_REG = "\n".join(["WINE REGISTRY Version 2", ""] +
+                         registry.user_reg_key(facts.KEY, test_game.values(), modified=1)) + "\n"
 
     def setUp(self):
         super().setUp()
@@ -1029,7 +1031,7 @@ class HostileRuns(Install):
         filler = [(f"HKEY_CURRENT_USER\\Software\\Filler\\Key{k:05d}",
                    {"Name": f"value {k}", "Path": "C:\\Program Files\\Filler"})
                   for k in range(2500)]
-        export = registry.reg_file(filler + [(KEY, {"": "C:\\Game\\", "DLL": "C:\\Game\\DLL"})])
+        export = registry.reg_file(filler + [(KEY, test_game.values())])
         self.assertGreater(len(export), 300 << 10)
         path = self.write("large.reg", export)
         done = self.run_program(self.env(PLOVIK_REGISTRY=path))
@@ -1040,7 +1042,7 @@ class HostileRuns(Install):
     def test_export_with_text_outside_code_page_932_elsewhere(self):
         export = registry.reg_file([
             ("HKEY_CURRENT_USER\\Software\\Café", {"Name": "Café", "Ünïcode": "€ ✓ 😀"}),
-            (KEY, {"": "C:\\Game\\", "DLL": "C:\\Game\\DLL", "Note": "Café"}),
+            (KEY, dict(test_game.values(), Note="Café")),
         ])
         path = self.write("full.reg", export)
         done = self.run_program(self.env(PLOVIK_REGISTRY=path))
@@ -1109,13 +1111,13 @@ class HostileRuns(Install):
         drive's root; from a directory on no drive they lead nowhere."""
         decoy = os.path.join(self.root, "decoy")
         os.makedirs(os.path.join(decoy, "DLL"))
-        inside = os.path.join(self.drive_c, "Game", "DLL")
+        inside = os.path.join(self.drive_c, test_game.on_drive_c(test_game.LIBRARY))
         cases = [  # (values, working directory, outcome)
-            ({"": "..\\", "DLL": "."}, inside, "done"),
-            ({"": "..\\..\\..\\..\\..\\..\\decoy", "DLL": "."}, inside, "write_failed"),
-            ({"": "..\\..\\..\\..\\..\\..\\Game\\", "DLL": "DLL"}, inside, "write_failed"),
-            ({"": "decoy\\", "DLL": "decoy\\DLL"}, self.root, "write_failed"),
-            ({"": "c\\Game\\", "DLL": "c\\Game\\DLL"}, self.root, "write_failed"),
+            (test_game.values("..\\", "."), inside, "done"),
+            (test_game.values("..\\..\\..\\..\\..\\..\\decoy", "."), inside, "write_failed"),
+            (test_game.values("..\\..\\..\\..\\..\\..\\Game\\", "DLL"), inside, "write_failed"),
+            (test_game.values("decoy\\", "decoy\\DLL"), self.root, "write_failed"),
+            (test_game.values("c\\Game\\", "c\\Game\\DLL"), self.root, "write_failed"),
         ]
         for values, cwd, outcome in cases:
             with self.subTest(values=values, cwd=cwd):

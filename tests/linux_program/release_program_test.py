@@ -16,7 +16,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from pylib import facts, registry  # noqa: E402
+from pylib import facts, registry, test_game  # noqa: E402
 from pylib.scratch import scratch_dir  # noqa: E402
 
 SOURCE, PROGRAM, STANDINS = sys.argv[1:4]
@@ -55,16 +55,11 @@ def main():
         exe = os.path.join(build, "updater", "PlovikUpdate.exe")
 
         drive_c = os.path.join(work, "c")
-        targets = {}
-        for row in facts.PAYLOADS:
-            target = os.path.join(drive_c, "Game", "DLL" if row["value"] else "", row["file"])
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            with open(target, "wb") as f:
-                f.write(b"old")
-            targets[row["file"]] = (target, row)
+        targets = {row["file"]: (target, row)
+                   for row, target in zip(facts.PAYLOADS, test_game.lay_down(drive_c))}
         reg = os.path.join(work, "user.reg")
         with open(reg, "wb") as f:
-            f.write(registry.reg_file([(KEY, {"": "C:\\Game\\", "DLL": "C:\\Game\\DLL"})]))
+            f.write(registry.reg_file([(KEY, test_game.values())]))
         env = {k: v for k, v in os.environ.items()
                if not k.startswith("PLOVIK_") and k != "WINEPREFIX"}
         env.update(TZ="Asia/Tokyo", PLOVIK_DRIVE_C=drive_c, PLOVIK_REGISTRY=reg)

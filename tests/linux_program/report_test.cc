@@ -15,6 +15,7 @@
 #include "tests/support/layer_setup.h"
 #include "tests/support/layer_test.h"
 #include "tests/support/release_facts.h"
+#include "tests/support/test_game.h"
 #include "updater/update_driver.h"
 
 namespace platform_test {
@@ -56,9 +57,9 @@ class ReportTest : public LayerTest {
 // fails); the second row's directory ends in half a character, so its
 // path cannot be built. The line names the second file and its value.
 TEST_F(ReportTest, AFailedJoinAfterAFailedStampNamesTheJoinsFile) {
-  const std::string library = game_.Root() + "\\Game\\DLL\\\x83";  // a lone lead byte
-  game_.WriteKey({{"", game_.Root() + "\\Game"}});
-  game_.AddBinaryValue("DLL", library);
+  const std::string library = game_.LibraryValue().second + "\\\x83";  // a lone lead byte
+  game_.WriteKey({{"", game_.PathOf(test_game::kGameDir)}});
+  game_.AddBinaryValue(test_game::LibraryValueName(), library);
   RefuseNthWrite gate(kFirstStampOpen);
   testing_support::ScopedSetupChange refusing(
       [&](platform::Setup* setup) { setup->writes = &gate; });
@@ -72,7 +73,7 @@ TEST_F(ReportTest, AFailedJoinAfterAFailedStampNamesTheJoinsFile) {
   EXPECT_EQ(line.find(Payloads()[0].file), std::string::npos) << line;
   EXPECT_EQ(line.rfind("cannot write " + Payloads()[1].joined + ": ", 0), 0u) << line;
   EXPECT_NE(
-      line.find("the value \"" + Payloads()[1].value + "\" (" + game_.Root() + "\\Game\\DLL\\"),
+      line.find("the value \"" + Payloads()[1].value + "\" (" + game_.LibraryValue().second + "\\"),
       std::string::npos)
       << line;
 }
@@ -80,7 +81,8 @@ TEST_F(ReportTest, AFailedJoinAfterAFailedStampNamesTheJoinsFile) {
 // A file that cannot be created after an earlier failure elsewhere: the
 // line names the file and the reason of its own open.
 TEST_F(ReportTest, AFailedOpenNamesItsOwnFileAndReason) {
-  game_.WriteKey({{"", game_.Root() + "\\Game"}, {"DLL", game_.Root() + "\\Gone"}});
+  game_.WriteKey({{"", game_.PathOf(test_game::kGameDir)},
+                  {test_game::LibraryValueName(), game_.PathOf("Gone")}});
   RefuseNthWrite gate(kFirstStampOpen);
   testing_support::ScopedSetupChange refusing(
       [&](platform::Setup* setup) { setup->writes = &gate; });
@@ -98,7 +100,8 @@ TEST_F(ReportTest, AFailedOpenNamesItsOwnFileAndReason) {
 // reason, least of all the stamp's of the file before.
 TEST_F(ReportTest, AnOpenRefusedBeforeAnyCallTakesNoEarlierReason) {
   const std::string library = game_.Root() + "\\" + std::string(300, 'd');
-  game_.WriteKey({{"", game_.Root() + "\\Game"}, {"DLL", library}});
+  game_.WriteKey(
+      {{"", game_.PathOf(test_game::kGameDir)}, {test_game::LibraryValueName(), library}});
   RefuseNthWrite gate(kFirstStampOpen);
   testing_support::ScopedSetupChange refusing(
       [&](platform::Setup* setup) { setup->writes = &gate; });
@@ -127,9 +130,9 @@ HANDLE WINAPI SearchAfter(LPCSTR path, LPWIN32_FIND_DATAA data) {
 // The first file made, then its write fails where the host says no: the
 // line names the file with the reason of the very call that failed.
 TEST_F(ReportTest, AFailedWriteNamesTheReasonOfTheCallThatFailed) {
-  game_.WriteKey({{"", game_.Root() + "\\Game"}, {"DLL", game_.Root() + "\\Game\\DLL"}});
-  const std::string path = game_.Root() + "\\Game\\" + Payloads()[0].joined;
-  const std::string host = game_.dir.HostPath("Game").string() + "/" + Payloads()[0].file;
+  game_.WriteKey({game_.GameValue(), game_.LibraryValue()});
+  const std::string path = game_.GameValue().second + Payloads()[0].joined;
+  const std::string host = game_.dir.HostPath(test_game::FileOf(1)).string();
   struct Case {
     const char* label;
     std::function<void()> beforeSearch;
@@ -164,11 +167,11 @@ TEST_F(ReportTest, AFailedWriteNamesTheReasonOfTheCallThatFailed) {
 TEST_F(ReportTest, EachRunStartsFromAFreshReport) {
   UpdateReport report;
   const auto failed = [&] {
-    game_.WriteKey({{"", game_.Root() + "\\Game"}, {"DLL", game_.Root() + "\\Gone"}});
+    game_.WriteKey({game_.GameValue(), {test_game::LibraryValueName(), game_.PathOf("Gone")}});
     ASSERT_EQ(Run(&report), RunOutcome::Reported);
     ASSERT_EQ(report.step, UpdateStep::Open);
     ASSERT_NE(report.host.error, 0);
-    game_.WriteKey({{"", game_.Root() + "\\Game"}, {"DLL", game_.Root() + "\\Game\\DLL"}});
+    game_.WriteKey({game_.GameValue(), game_.LibraryValue()});
   };
   const auto fresh = [&] {
     EXPECT_EQ(report.status, UpdateStatus::Done);
@@ -215,8 +218,8 @@ TEST_F(ReportTest, AFailureLineReadsJapanesePathsAsText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    game_.WriteKey({{"", game_.Root() + "\\Game"}});
-    game_.AddBinaryValue("DLL", c.library);
+    game_.WriteKey({{"", game_.PathOf(test_game::kGameDir)}});
+    game_.AddBinaryValue(test_game::LibraryValueName(), c.library);
     UpdateReport report;
     ASSERT_EQ(Run(&report), RunOutcome::Reported);
     EXPECT_EQ(report.row, 1);

@@ -3,6 +3,7 @@
     facts      the release's expected values (tests/fixture/release.json)
     resources  a PE image's resources, read with pefile
     registry   regedit files, and the game key as user.reg spells it
+    test_game  the test game's install: its directories, its key's values
     wine       running Windows programs in a Wine prefix
     xvfb       a private X display
     scratch    throwaway directories

@@ -11,23 +11,29 @@ def quoted(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
+def value_lines(values):
+    """A key's value lines as regedit writes them: {value name: string or
+    bytes}, the default value named ""; bytes make a REG_BINARY value of
+    exactly those bytes."""
+    lines = []
+    for name, value in values.items():
+        data = ("hex:" + ",".join(f"{b:02x}" for b in value) if isinstance(value, bytes)
+                else quoted(value))
+        lines.append(("@" if name == "" else quoted(name)) + "=" + data)
+    return lines
+
+
 def reg_file(keys, removed=()):
     """The bytes of a .reg file.
 
-    keys: [(key path, {value name: string or bytes})], the default value
-    named ""; bytes make a REG_BINARY value of exactly those bytes;
+    keys: [(key path, values as value_lines takes them)];
     removed: key paths deleted first, with everything under them.
     """
     lines = ["Windows Registry Editor Version 5.00", ""]
     for path in removed:
         lines += [f"[-{path}]", ""]
     for path, values in keys:
-        lines.append(f"[{path}]")
-        for name, value in values.items():
-            data = ("hex:" + ",".join(f"{b:02x}" for b in value) if isinstance(value, bytes)
-                    else quoted(value))
-            lines.append(("@" if name == "" else quoted(name)) + "=" + data)
-        lines.append("")
+        lines += [f"[{path}]"] + value_lines(values) + [""]
     return ("\ufeff" + "\r\n".join(lines) + "\r\n").encode("utf-16-le")
 
 
@@ -42,6 +48,16 @@ def user_reg_text(text):
         out += (f"\\x{unit:04x}" if unit > 127 else
                 "\\" + chr(unit) if chr(unit) in '\\"' else chr(unit))
     return out
+
+
+def user_reg_key(path, values, modified=1700000000):
+    """A key's lines as Wine's server writes them in user.reg: the key with
+    its modification time, then its string values (as in reg_file)."""
+    lines = [f"[{user_reg_text(path)}] {modified}"]
+    for name, text in values.items():
+        lines.append(("@" if name == "" else f'"{user_reg_text(name)}"') +
+                     f'="{user_reg_text(text)}"')
+    return lines
 
 
 # The game key's name in user.reg: the one statement of it the tests hold.

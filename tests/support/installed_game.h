@@ -1,6 +1,6 @@
 // A game install for running the driver in this process, on every build: a
-// scratch directory with the game's directories Game\ and Game\DLL, reachable
-// by the program, and the game's key in the current user's registry naming
+// scratch directory with the game's directories (test_game.h), reachable by
+// the program, and the game's key in the current user's registry naming
 // what a test chooses.
 #pragma once
 
@@ -27,13 +27,21 @@ class InstalledGame {
 
   // The Win32 path of the directory, without a trailing backslash.
   std::string Root() const;
+  // The Win32 path of a '/'-separated name under it (test_game::FileOf).
+  std::string PathOf(const std::string& name) const;
+
+  using Value = std::pair<std::string, std::string>;  // name ("" the default), string
+  // The key's values as the game's installer writes them: the game's
+  // directory with a trailing backslash, the library's without.
+  Value GameValue() const;
+  Value LibraryValue() const;
   // Writes the game's key with these values (name, string), or removes it.
-  void WriteKey(const std::vector<std::pair<std::string, std::string>>& values) const;
+  void WriteKey(const std::vector<Value>& values) const;
   void RemoveKey() const;
   // Adds a value of type REG_BINARY holding exactly bytes (no terminator).
   void AddBinaryValue(const std::string& name, const std::string& bytes) const;
   // Our layer only: the key with these regedit lines as they stand in the
-  // file (such as "@=\"C:\\\\Game\\\\\""), or its publisher's key alone.
+  // file (regedit_lines.h), or its publisher's key alone.
   void WriteKeyLines(const std::vector<std::string>& lines, bool keyExists = true) const;
 
   ScratchDir dir;

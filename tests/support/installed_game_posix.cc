@@ -4,13 +4,12 @@
 
 #include "tests/support/host_files.h"
 #include "tests/support/installed_game.h"
+#include "tests/support/regedit_lines.h"
 #include "tests/support/release_facts.h"
 #include "tests/support/test_setup.h"
 
 namespace testing_support {
 namespace {
-std::string ValueName(const std::string& name) { return name.empty() ? "@" : "\"" + name + "\""; }
-
 void Install(const ScratchDir& dir) { UseRegistryExport(ReadHostFile(dir.HostPath("user.reg"))); }
 }  // namespace
 
@@ -37,25 +36,15 @@ void InstalledGame::WriteKeyLines(const std::vector<std::string>& lines, bool ke
   Install(dir);
 }
 
-void InstalledGame::WriteKey(const std::vector<std::pair<std::string, std::string>>& values) const {
+void InstalledGame::WriteKey(const std::vector<Value>& values) const {
   std::vector<std::string> lines;
-  for (const auto& [name, value] : values) {
-    std::string line = ValueName(name) + "=\"";
-    for (char c : value) line += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    lines.push_back(line + "\"");
-  }
+  for (const auto& [name, value] : values) lines.push_back(RegeditStringLine(name, value));
   WriteKeyLines(lines);
 }
 
 void InstalledGame::AddBinaryValue(const std::string& name, const std::string& bytes) const {
   std::ofstream out(dir.HostPath("user.reg"), std::ios::binary | std::ios::app);
-  out << ValueName(name) << "=hex:";
-  const char* digits = "0123456789abcdef";
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const unsigned char byte = static_cast<unsigned char>(bytes[i]);
-    out << (i == 0 ? "" : ",") << digits[byte >> 4] << digits[byte & 15];
-  }
-  out << "\n";
+  out << RegeditBytesLine(name, bytes) << "\n";
   out.close();
   Install(dir);
 }

@@ -15,7 +15,7 @@ InstalledGame::InstalledGame() { MakeDirectories(); }
 
 InstalledGame::~InstalledGame() = default;
 
-void InstalledGame::WriteKey(const std::vector<std::pair<std::string, std::string>>& values) const {
+void InstalledGame::WriteKey(const std::vector<Value>& values) const {
   RemoveKey();
   HKEY key = nullptr;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, KeyPath().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,

@@ -57,7 +57,34 @@ platform::RegistryValue ValueOf(const std::string& line) {
   return value;
 }
 
+std::string Escaped(const std::string& text) {
+  std::string escaped;
+  for (char c : text) escaped += c == '\\' || c == '"' ? std::string{'\\', c} : std::string(1, c);
+  return escaped;
+}
+
+std::string NameOf(const std::string& name) {
+  return name.empty() ? "@" : "\"" + Escaped(name) + "\"";
+}
+
 }  // namespace
+
+std::string RegeditStringLine(const std::string& name, const std::string& text) {
+  return NameOf(name) + "=\"" + Escaped(text) + "\"";
+}
+
+std::string RegeditBytesLine(const std::string& name, const std::string& bytes, DWORD type) {
+  std::ostringstream line;
+  line << NameOf(name) << "=hex";
+  if (type != REG_BINARY) line << "(" << std::hex << type << ")";
+  line << ":";
+  const char* digits = "0123456789abcdef";
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+    line << (i == 0 ? "" : ",") << digits[byte >> 4] << digits[byte & 15];
+  }
+  return line.str();
+}
 
 std::vector<platform::RegistryKey> ReadRegeditLines(const std::string& text) {
   std::vector<platform::RegistryKey> keys;

@@ -11,7 +11,9 @@
 
 #include "platform/setup.h"
 #include "tests/support/layer_setup.h"
+#include "tests/support/regedit_lines.h"
 #include "tests/support/release_facts.h"
+#include "tests/support/test_game.h"
 #include "updater/update_driver.h"
 
 namespace fs = std::filesystem;
@@ -35,9 +37,13 @@ std::string InDir(const std::string& directory, int row) {
 void DriverTest::SetUp() {
   setenv("TZ", "Asia/Tokyo", 1);
   tzset();
-  dir.WriteFile(InDir("Game", 1), oldBytes);
-  dir.WriteFile(InDir("Game/DLL", 2), oldBytes);
-  dir.WriteFile(InDir("Game/DLL", 3), oldBytes);
+  for (int row = 1; row <= static_cast<int>(release_facts::Payloads().size()); ++row) {
+    dir.WriteFile(test_game::FileOf(row), oldBytes);
+  }
+}
+
+std::string DriverTest::Line(const testing_support::InstalledGame::Value& value) {
+  return testing_support::RegeditStringLine(value.first, value.second);
 }
 
 void DriverTest::WriteRegistry(const std::vector<std::string>& valueLines, bool keyExists) {

@@ -30,7 +30,8 @@ struct RunResult {
 // 1970 UTC, computed with the C library.
 time_t LocalStampToUtc(int year, int month, int day, int hour, int minute, int second);
 
-// Row's (1 to 3) file under directory ('/'-separated), as the release names it.
+// Row's (1 to 3) file under directory ('/'-separated), as the release names
+// it: for layouts other than the test game's (test_game::FileOf).
 std::string InDir(const std::string& directory, int row);
 
 class DriverTest : public testing::Test {
@@ -38,8 +39,7 @@ class DriverTest : public testing::Test {
   void SetUp() override;
 
   // Writes the registry file: the key with the values given (UTF-8 .reg text
-  // lines such as "@=\"C:\\\\Game\\\\\""), or no key at all when keyExists
-  // is false.
+  // lines, regedit_lines.h), or no key at all when keyExists is false.
   void WriteRegistry(const std::vector<std::string>& valueLines, bool keyExists = true);
   // Runs the driver, its question answered Yes or No.
   RunResult Run(bool yes = true);
@@ -53,4 +53,10 @@ class DriverTest : public testing::Test {
   testing_support::InstalledGame game;
   const testing_support::ScratchDir& dir = game.dir;
   testing_support::Bytes oldBytes{'o', 'l', 'd'};
+  // The key's values as the game's installer writes them, as .reg lines.
+  const std::string gameValue = Line(game.GameValue());
+  const std::string libraryValue = Line(game.LibraryValue());
+
+ private:
+  static std::string Line(const testing_support::InstalledGame::Value& value);
 };

@@ -5,8 +5,11 @@
 #include "tests/seam/seam.h"
 #include "tests/support/code_page.h"
 #include "tests/support/handle_count.h"
+#include "tests/support/regedit_lines.h"
 #include "tests/support/release_facts.h"
+#include "tests/support/test_game.h"
 #include "tests/updater/driver_fixture.h"
+#include "tests/updater/run_table.h"
 
 namespace {
 
@@ -15,15 +18,15 @@ using seam::Calls;
 using seam::Fail;
 using seam::Hits;
 using seam::Repeat;
+using test_game::kGameDir;
+using test_game::kLibraryDir;
+using testing_support::RegeditBytesLine;
+using testing_support::RegeditStringLine;
 using testing_support::ToCp932;
 
-const std::string kScript = InDir("Game", 1);
-const std::string kFirstLibrary = InDir("Game/DLL", 2);
-const std::string kSecondLibrary = InDir("Game/DLL", 3);
-
-// "C:\Game\" and "C:\Game\DLL" as .reg lines.
-const char kGameValue[] = R"(@="C:\\Game\\")";
-const char kDllValue[] = R"("DLL"="C:\\Game\\DLL")";
+const std::string kScript = test_game::FileOf(1);
+const std::string kFirstLibrary = test_game::FileOf(2);
+const std::string kSecondLibrary = test_game::FileOf(3);
 
 // Row 1 to 3's last-write time as the release states it.
 time_t Stamp(int row) {
@@ -61,11 +64,56 @@ class DriverRunTest : public DriverTest {
   }
   void ExpectUntouched(const std::string& name) { EXPECT_EQ(oldBytes, Game(name)) << name; }
 
+  // Runs with fault's nth occurrence failed (once), then checks the run
+  // against what the run table says that leads to: no box and nothing
+  // touched; or the outcome's box, the rows before the one the run ends in
+  // written and stamped (the table's unstamped ones bear the time of
+  // writing), that row's file as its failed step leaves it, the rest
+  // untouched.
+  void RunFailingAsTheTableSays(const char* fault, int nth) {
+    const int rows = static_cast<int>(release_facts::Payloads().size());
+    std::vector<std::string> targets;
+    for (int row = 1; row <= rows; ++row) targets.push_back(game.PathOf(test_game::FileOf(row)));
+    const run_table::Expectation expected =
+        run_table::Expect(run_table::Steps(targets), fault, nth, Repeat::Once);
+    const std::string before = Snapshot();
+    seam::Scope faults;
+    Fail(fault, nth);
+    const time_t started = time(nullptr);
+    const RunResult run = Run();
+    EXPECT_EQ(1, Hits(fault));
+    if (expected.quiet) {
+      EXPECT_EQ(std::nullopt, run.outcome);
+      EXPECT_TRUE(run.boxes.empty());
+      EXPECT_EQ(before, Snapshot());
+      return;
+    }
+    ExpectBoxes(run, StatusName(expected.status));
+    for (int row = 1; row <= rows; ++row) {
+      const std::string name = test_game::FileOf(row);
+      if (row > expected.endRow ||
+          (row == expected.endRow && expected.endEffect == run_table::Effect::EndsUntouched)) {
+        ExpectUntouched(name);
+      } else if (row == expected.endRow) {
+        // Emptied by its opening; a short write leaves the first half.
+        const testing_support::Bytes payload = TestPayload(row);
+        const size_t kept = std::string(fault) == "WriteFile.short" ? payload.size() / 2 : 0;
+        EXPECT_EQ(testing_support::Bytes(payload.begin(), payload.begin() + kept), Game(name))
+            << name;
+      } else if (expected.unstamped.count(row) != 0) {
+        EXPECT_EQ(TestPayload(row), Game(name)) << name;
+        EXPECT_GE(LastWrite(name), started) << name;  // the moment of writing
+      } else {
+        ExpectWrittenAndStamped(name, row);
+      }
+    }
+  }
+
   int handlesBefore = 0;
 };
 
 TEST_F(DriverRunTest, AllRowsDoneAndASecondRunAgrees) {
-  WriteRegistry({kGameValue, kDllValue});
+  WriteRegistry({gameValue, libraryValue});
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
     ExpectBoxes(Run(), "done");
@@ -76,7 +124,7 @@ TEST_F(DriverRunTest, AllRowsDoneAndASecondRunAgrees) {
 }
 
 TEST_F(DriverRunTest, ReadsTheKeyTwiceWithFullAccess) {
-  WriteRegistry({kGameValue, kDllValue});
+  WriteRegistry({gameValue, libraryValue});
   seam::Scope faults;
   ExpectBoxes(Run(), "done");
   EXPECT_EQ(2, Calls("RegOpenKeyExA"));
@@ -86,7 +134,7 @@ TEST_F(DriverRunTest, ReadsTheKeyTwiceWithFullAccess) {
 }
 
 TEST_F(DriverRunTest, NoTouchesNothing) {
-  WriteRegistry({kGameValue, kDllValue});
+  WriteRegistry({gameValue, libraryValue});
   const std::string before = Snapshot();
   seam::Scope faults;
   const RunResult run = Run(false);
@@ -98,7 +146,7 @@ TEST_F(DriverRunTest, NoTouchesNothing) {
 }
 
 TEST_F(DriverRunTest, ABoxThatCannotBeShownCountsAsNo) {
-  WriteRegistry({kGameValue, kDllValue});
+  WriteRegistry({gameValue, libraryValue});
   const std::string before = Snapshot();
   seam::Scope faults;
   Fail("MessageBoxA");
@@ -119,64 +167,31 @@ TEST_F(DriverRunTest, KeyMissing) {
   EXPECT_EQ(0, Calls("FindResourceA"));  // the key is opened before the first payload
 }
 
-// Each row's failing step, and what the three targets hold afterwards.
+// Each row's failing step: the outcome, and what the three targets hold
+// afterwards, as the run table has it.
 TEST_F(DriverRunTest, FailureTable) {
-  enum Outcome { Untouched, Stamped, Emptied, Half };
   const struct {
     const char* what;
     const char* fault;
     int nth;
-    const char* outcome;
-    Outcome script, first, second;
   } cases[] = {
-      {"payload 102 missing", "FindResourceA", 1, "package_broken", Untouched, Untouched,
-       Untouched},
-      {"payload 103 missing", "FindResourceA", 2, "package_broken", Stamped, Untouched, Untouched},
-      {"payload 104 empty", "SizeofResource", 3, "package_broken", Stamped, Stamped, Untouched},
-      {"payload cannot be copied", "GlobalAlloc", 1, "package_broken", Untouched, Untouched,
-       Untouched},
-      {"script cannot be opened", "CreateFileA", 1, "write_failed", Untouched, Untouched,
-       Untouched},
-      {"first library write fails", "WriteFile", 2, "write_failed", Stamped, Emptied, Untouched},
-      {"second library write falls short", "WriteFile.short", 3, "write_failed", Stamped, Stamped,
-       Half},
-      {"key gone before row 2", "RegOpenKeyExA", 2, "write_failed", Stamped, Untouched, Untouched},
-      {"default value unreadable", "RegQueryValueExA", 1, "not_installed", Untouched, Untouched,
-       Untouched},
-      {"DLL value unreadable", "RegQueryValueExA", 2, "write_failed", Stamped, Untouched,
-       Untouched},
+      {"payload 102 missing", "FindResourceA", 1},
+      {"payload 103 missing", "FindResourceA", 2},
+      {"payload 104 empty", "SizeofResource", 3},
+      {"payload cannot be copied", "GlobalAlloc", 1},
+      {"script cannot be opened", "CreateFileA", 1},
+      {"first library write fails", "WriteFile", 2},
+      {"second library write falls short", "WriteFile.short", 3},
+      {"key gone before row 2", "RegOpenKeyExA", 2},
+      {"default value unreadable", "RegQueryValueExA", 1},
+      {"DLL value unreadable", "RegQueryValueExA", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteRegistry({kGameValue, kDllValue});
+    WriteRegistry({gameValue, libraryValue});
     for (const std::string& name : {kScript, kFirstLibrary, kSecondLibrary})
       dir.WriteFile(name, oldBytes);
-    seam::Scope faults;
-    Fail(c.fault, c.nth);
-    ExpectBoxes(Run(), c.outcome);
-    EXPECT_EQ(1, Hits(c.fault));
-    const std::string names[] = {kScript, kFirstLibrary, kSecondLibrary};
-    const Outcome outcomes[] = {c.script, c.first, c.second};
-    for (int row = 1; row <= 3; ++row) {
-      const std::string name = names[row - 1];
-      switch (outcomes[row - 1]) {
-        case Untouched:
-          ExpectUntouched(name);
-          break;
-        case Stamped:
-          ExpectWrittenAndStamped(name, row);
-          break;
-        case Emptied:
-          EXPECT_TRUE(Game(name).empty()) << name;
-          break;
-        case Half: {
-          const testing_support::Bytes payload = TestPayload(row);
-          EXPECT_EQ(testing_support::Bytes(payload.begin(), payload.begin() + payload.size() / 2),
-                    Game(name));
-          break;
-        }
-      }
-    }
+    RunFailingAsTheTableSays(c.fault, c.nth);
   }
 }
 
@@ -185,52 +200,32 @@ TEST_F(DriverRunTest, UnsetTimesAndUnresizableBlocksDoNotStopTheRun) {
     const char* what;
     const char* fault;
     int nth;
-    int unstampedRow;  // 0: every row carries its stamp
   } cases[] = {
-      {"script's time cannot be set", "SetFileTime", 1, 1},
-      {"script's block cannot shrink", "GlobalReAlloc", 1, 0},
+      {"script's time cannot be set", "SetFileTime", 1},
+      {"script's block cannot shrink", "GlobalReAlloc", 1},
       // The first library's payload is 10 bytes: its block cannot grow to
       // take the stamp, so its time is left alone and nothing is written
       // past the block.
-      {"short payload's block cannot grow", "GlobalReAlloc", 2, 2},
-      {"key cannot be closed", "RegCloseKey", 1, 0},
+      {"short payload's block cannot grow", "GlobalReAlloc", 2},
+      {"key cannot be closed", "RegCloseKey", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteRegistry({kGameValue, kDllValue});
-    seam::Scope faults;
-    Fail(c.fault, c.nth);
-    const time_t started = time(nullptr);
-    ExpectBoxes(Run(), "done");
-    EXPECT_EQ(1, Hits(c.fault));
-    const std::string names[] = {kScript, kFirstLibrary, kSecondLibrary};
-    for (int row = 1; row <= 3; ++row) {
-      EXPECT_EQ(TestPayload(row), Game(names[row - 1]));
-      if (row == c.unstampedRow) {
-        EXPECT_GE(LastWrite(names[row - 1]), started);  // the moment of writing
-      } else {
-        EXPECT_EQ(Stamp(row), LastWrite(names[row - 1]));
-      }
-    }
+    WriteRegistry({gameValue, libraryValue});
+    RunFailingAsTheTableSays(c.fault, c.nth);
   }
 }
 
 TEST_F(DriverRunTest, ObjectsThatCannotBeMadeEndTheRunQuietly) {
-  WriteRegistry({kGameValue, kDllValue});
-  const std::string before = Snapshot();
+  WriteRegistry({gameValue, libraryValue});
   for (int nth : {1, 2}) {
-    seam::Scope faults;
-    Fail("new", nth);
-    const RunResult run = Run();
-    EXPECT_EQ(1, Hits("new"));
-    EXPECT_EQ(std::nullopt, run.outcome);
-    EXPECT_TRUE(run.boxes.empty());
-    EXPECT_EQ(before, Snapshot());
+    SCOPED_TRACE(nth);
+    RunFailingAsTheTableSays("new", nth);
   }
 }
 
 TEST_F(DriverRunTest, ReadOnlyScriptAndMissingLibraryDirectory) {
-  WriteRegistry({kGameValue, kDllValue});
+  WriteRegistry({gameValue, libraryValue});
   fs::permissions(dir.HostPath(kScript),
                   fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
@@ -239,14 +234,17 @@ TEST_F(DriverRunTest, ReadOnlyScriptAndMissingLibraryDirectory) {
   ExpectUntouched(kFirstLibrary);
   fs::permissions(dir.HostPath(kScript), fs::perms::owner_write, fs::perm_options::add);
 
-  fs::remove_all(dir.HostPath("Game/DLL"));
+  fs::remove_all(dir.HostPath(kLibraryDir));
   ExpectBoxes(Run(), "write_failed");
   ExpectWrittenAndStamped(kScript, 1);
-  EXPECT_FALSE(fs::exists(dir.HostPath("Game/DLL")));
+  EXPECT_FALSE(fs::exists(dir.HostPath(kLibraryDir)));
 }
 
 TEST_F(DriverRunTest, WhereTheDirectoryValuesLeadTheFiles) {
-  fs::create_directories(dir.HostPath(u8"ゲームソ"));
+  const char kSo[] = u8"ゲームソ";
+  fs::create_directories(dir.HostPath(kSo));
+  const auto [libraryName, library] = game.LibraryValue();
+  const std::string gameDirectory = game.PathOf(kGameDir);
   const struct {
     const char* what;
     std::vector<std::string> values;
@@ -255,30 +253,30 @@ TEST_F(DriverRunTest, WhereTheDirectoryValuesLeadTheFiles) {
     std::string second;
   } cases[] = {
       {"no DLL value: libraries beside the script",
-       {kGameValue},
-       InDir("Game", 1),
-       InDir("Game", 2),
-       InDir("Game", 3)},
+       {gameValue},
+       kScript,
+       InDir(kGameDir, 2),
+       InDir(kGameDir, 3)},
       {"DLL value with a trailing backslash",
-       {kGameValue, R"("DLL"="C:\\Game\\DLL\\")"},
-       InDir("Game", 1),
-       InDir("Game/DLL", 2),
-       InDir("Game/DLL", 3)},
+       {gameValue, RegeditStringLine(libraryName, library + "\\")},
+       kScript,
+       kFirstLibrary,
+       kSecondLibrary},
       {"game directory without a trailing backslash",
-       {R"(@="C:\\Game")", kDllValue},
-       InDir("Game", 1),
-       InDir("Game/DLL", 2),
-       InDir("Game/DLL", 3)},
+       {RegeditStringLine("", gameDirectory), libraryValue},
+       kScript,
+       kFirstLibrary,
+       kSecondLibrary},
       {"last character's trail byte is 0x5C",
-       {u8R"(@="C:\\ゲームソ")", kDllValue},
-       InDir(u8"ゲームソ", 1),
-       InDir("Game/DLL", 2),
-       InDir("Game/DLL", 3)},
+       {RegeditStringLine("", game.PathOf(kSo)), libraryValue},
+       InDir(kSo, 1),
+       kFirstLibrary,
+       kSecondLibrary},
       {"value stored without a terminator",
-       {"@=hex(1):43,3a,5c,47,61,6d,65,5c", kDllValue},
-       InDir("Game", 1),
-       InDir("Game/DLL", 2),
-       InDir("Game/DLL", 3)},
+       {RegeditBytesLine("", gameDirectory + "\\", REG_SZ), libraryValue},
+       kScript,
+       kFirstLibrary,
+       kSecondLibrary},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -289,20 +287,20 @@ TEST_F(DriverRunTest, WhereTheDirectoryValuesLeadTheFiles) {
     ExpectWrittenAndStamped(c.first, 2);
     ExpectWrittenAndStamped(c.second, 3);
   }
-  EXPECT_FALSE(fs::exists(dir.HostPath("Game" + release_facts::Payloads()[0].file)));
+  EXPECT_FALSE(fs::exists(dir.HostPath(kGameDir + release_facts::Payloads()[0].file)));
 }
 
 TEST_F(DriverRunTest, ValuesThatNameNoDirectory) {
-  const std::string tooLarge = "@=\"C:\\\\" + std::string(1100, 'x') + "\"";
+  const std::string tooLarge = RegeditStringLine("", game.PathOf(std::string(1100, 'x')));
   const struct {
     const char* what;
     std::vector<std::string> values;
     bool scriptWritten;  // and so the game is installed: what fails is writing
   } cases[] = {
-      {"empty default value", {R"(@="")", kDllValue}, false},
-      {"no default value", {kDllValue}, false},
-      {"default value larger than the buffer", {tooLarge, kDllValue}, false},
-      {"empty DLL value", {kGameValue, R"("DLL"="")"}, true},
+      {"empty default value", {RegeditStringLine("", ""), libraryValue}, false},
+      {"no default value", {libraryValue}, false},
+      {"default value larger than the buffer", {tooLarge, libraryValue}, false},
+      {"empty DLL value", {gameValue, RegeditStringLine(test_game::LibraryValueName(), "")}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -329,12 +327,13 @@ TEST_F(DriverRunTest, PathsTooLongAreRefused) {
     const char* what;
     std::string value;
   } cases[] = {
-      {"path of 260 bytes or more", "@=\"C:\\\\" + longName + "\\\\\""},
-      {"path beyond the 1024-byte buffer", "@=\"C:\\\\" + std::string(1015, 'M') + "\""},
+      {"path of 260 bytes or more", RegeditStringLine("", game.PathOf(longName) + "\\")},
+      {"path beyond the 1024-byte buffer",
+       RegeditStringLine("", game.PathOf(std::string(1015, 'M')))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteRegistry({c.value, kDllValue});
+    WriteRegistry({c.value, libraryValue});
     const std::string before = Snapshot();
     ExpectBoxes(Run(), "write_failed");
     EXPECT_EQ(before, Snapshot());

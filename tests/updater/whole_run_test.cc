@@ -20,6 +20,7 @@
 #include "tests/support/code_page.h"
 #include "tests/support/installed_game.h"
 #include "tests/support/release_facts.h"
+#include "tests/support/test_game.h"
 #include "tests/updater/expected.h"
 #include "tests/updater/run_table.h"
 #include "updater/target_path.h"
@@ -36,24 +37,24 @@ using run_table::Step;
 using Status = UpdateStatus;
 
 struct Row {
-  std::string file;  // under the root: in the directory the test's key names for its value
+  std::string file;  // under the root, '/'-separated: the test game's (test_game.h)
 };
-// The release's rows, with the library directory the test's key names.
+// The release's rows, in the directories the test's key names.
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = [] {
     std::vector<Row> made;
-    for (const release_facts::Payload& p : release_facts::Payloads()) {
-      made.push_back({"\\Game\\" + std::string(p.value.empty() ? "" : "DLL\\") + p.file});
+    for (int row = 1; row <= static_cast<int>(release_facts::Payloads().size()); ++row) {
+      made.push_back({test_game::FileOf(row)});
     }
     return made;
   }();
   return rows;
 }
 
-// The run table of a run that writes to the key's directories under root.
-std::vector<Step> RunSteps(const std::string& root) {
+// The run table of a run that writes to the key's directories in game.
+std::vector<Step> RunSteps(const testing_support::InstalledGame& game) {
   std::vector<std::string> targets;
-  for (const Row& row : Rows()) targets.push_back(root + row.file);
+  for (const Row& row : Rows()) targets.push_back(game.PathOf(row.file));
   return run_table::Steps(targets);
 }
 
@@ -76,7 +77,7 @@ class WholeRunTest : public testing::Test {
     root = game.Root();
     fs::create_directories(dir.HostPath("Other"));
     dir.WriteFile("Other/keep.bin", Bytes{'k'});
-    game.WriteKey({{"", root + "\\Game\\"}, {"DLL", root + "\\Game\\DLL"}});
+    game.WriteKey({game.GameValue(), game.LibraryValue()});
   }
   void TearDown() override {
     seam::Reset();
@@ -84,12 +85,7 @@ class WholeRunTest : public testing::Test {
   }
 
   void PutOldFiles() {
-    for (const Row& row : Rows()) dir.WriteFile(HostName(row), old);
-  }
-  static std::string HostName(const Row& row) {
-    std::string name = row.file.substr(1);
-    for (char& c : name) c = c == '\\' ? '/' : c;
-    return name;
+    for (const Row& row : Rows()) dir.WriteFile(row.file, old);
   }
   // Runs the driver with its boxes answered Yes; the seam counts as it goes.
   // The status the driver returned, none when it did nothing.
@@ -101,7 +97,7 @@ class WholeRunTest : public testing::Test {
     return report.status;
   }
   uint64_t LastWriteTicks(const Row& row) {
-    const std::string path = root + row.file;
+    const std::string path = game.PathOf(row.file);
     HANDLE file = seam::Real("CreateFileA", &CreateFileA)(
         path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     FILETIME time = {};
@@ -112,7 +108,7 @@ class WholeRunTest : public testing::Test {
   // Everything under the scratch directory but the three targets.
   std::map<std::string, std::string> Others() const {
     std::set<std::string> targets;
-    for (const Row& row : Rows()) targets.insert(fs::path(HostName(row)).generic_string());
+    for (const Row& row : Rows()) targets.insert(fs::path(row.file).generic_string());
     std::map<std::string, std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(dir.HostPath(""))) {
       const std::string name = fs::relative(entry.path(), dir.HostPath("")).generic_string();
@@ -144,13 +140,13 @@ TEST_F(WholeRunTest, CallsInTheDesignedOrder) {
     }
   }
   std::vector<std::string> expected;
-  for (const Step& step : RunSteps(root)) {
+  for (const Step& step : RunSteps(game)) {
     if (!step.call.empty()) expected.push_back(step.call);
   }
   EXPECT_EQ(expected, recorded);
   ASSERT_EQ(2u, g_boxes.size());
   for (int r = 1; r <= 3; ++r) {
-    EXPECT_EQ(TestPayload(r), dir.ReadFile(HostName(Rows()[r - 1])));
+    EXPECT_EQ(TestPayload(r), dir.ReadFile(Rows()[r - 1].file));
     EXPECT_EQ(StampUtcTicks(r), LastWriteTicks(Rows()[r - 1]));
   }
 }
@@ -163,7 +159,7 @@ bool IsPrefix(const Bytes& part, const Bytes& whole) {
 }
 
 TEST_F(WholeRunTest, EveryFailureOfEveryCall) {
-  const std::vector<Step> steps = RunSteps(root);
+  const std::vector<Step> steps = RunSteps(game);
   for (const std::string& name : run_table::FaultNames()) {
     const int occurrences = run_table::Occurrences(steps, name);
     {
@@ -201,7 +197,7 @@ TEST_F(WholeRunTest, EveryFailureOfEveryCall) {
         }
         for (int r = 1; r <= 3; ++r) {
           SCOPED_TRACE("row " + std::to_string(r));
-          const Bytes now = dir.ReadFile(HostName(Rows()[r - 1]));
+          const Bytes now = dir.ReadFile(Rows()[r - 1].file);
           if (expected.quiet || r > expected.endRow ||
               (r == expected.endRow && expected.endEffect == Effect::EndsUntouched)) {
             EXPECT_EQ(old, now);
@@ -272,9 +268,9 @@ TEST_F(WholeRunTest, ValuesAtTheBufferEdge) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.binary.empty()) {
-      game.WriteKey({{"", c.text}, {"DLL", root + "\\Game\\DLL"}});
+      game.WriteKey({{"", c.text}, game.LibraryValue()});
     } else {
-      game.WriteKey({{"DLL", root + "\\Game\\DLL"}});
+      game.WriteKey({game.LibraryValue()});
       game.AddBinaryValue("", c.binary);
     }
     PutOldFiles();
@@ -283,7 +279,7 @@ TEST_F(WholeRunTest, ValuesAtTheBufferEdge) {
     EXPECT_EQ(std::optional<Status>(c.status), Run());
     ASSERT_EQ(2u, g_boxes.size());
     EXPECT_EQ(testing_support::ToCp932(OutcomeText(c.status)), g_boxes[1].text);
-    for (const Row& row : Rows()) EXPECT_EQ(old, dir.ReadFile(HostName(row)));
+    for (const Row& row : Rows()) EXPECT_EQ(old, dir.ReadFile(row.file));
     EXPECT_EQ(before, Others());
     EXPECT_EQ(0, seam::LiveHandles());
   }
@@ -318,15 +314,17 @@ TEST_F(WholeRunTest, ValuesEndingInALoneLeadByte) {
   ansi_code_page::IsLeadByte(0x83, &known);
   if (!known) GTEST_SKIP() << "no lead-byte table for code page " << ansi_code_page::Current();
   const std::string plovik = testing_support::ToCp932("プロビック");
+  const std::string library = game.PathOf(test_game::kLibraryDir);
   const struct {
     const char* what;
-    std::string game;     // the default value's bytes, under the root
-    std::string library;  // the DLL value's bytes, under the root
+    std::string game;     // the default value's bytes
+    std::string library;  // the library value's bytes
     int refusedRow;       // the row whose directory ends in the lone lead byte
   } cases[] = {
-      {"game directory ending in 0xE9 (é in 1252)", "\\Caf\xE9", "\\Caf\xE9\\DLL", 1},
-      {"game directory after a double-byte name", "\\" + plovik + "\x83", "\\Game\\DLL", 1},
-      {"library directory ending in 0x83 (ƒ in 1252)", "\\Game\\", "\\Game\\DLL\\lib\x83", 2},
+      {"game directory ending in 0xE9 (é in 1252)", root + "\\Caf\xE9", root + "\\Caf\xE9\\DLL", 1},
+      {"game directory after a double-byte name", root + "\\" + plovik + "\x83", library, 1},
+      {"library directory ending in 0x83 (ƒ in 1252)", game.GameValue().second,
+       library + "\\lib\x83", 2},
   };
   for (const auto& c : cases) {
     bool lead = ansi_code_page::IsLeadByte(static_cast<unsigned char>(c.game.back()), &known);
@@ -334,8 +332,8 @@ TEST_F(WholeRunTest, ValuesEndingInALoneLeadByte) {
       lead = ansi_code_page::IsLeadByte(static_cast<unsigned char>(c.library.back()), &known);
     }
     SCOPED_TRACE(testing::Message() << c.what << ", code page " << ansi_code_page::Current());
-    const std::string game = root + c.game;
-    const std::string library = root + c.library;
+    const std::string& game = c.game;
+    const std::string& library = c.library;
     if (!lead) {  // a name of its own in this code page: the directories exist
       const auto createDirectory = seam::Real("CreateDirectoryA", &CreateDirectoryA);
       createDirectory(game.c_str(), nullptr);
@@ -343,7 +341,7 @@ TEST_F(WholeRunTest, ValuesEndingInALoneLeadByte) {
     }
     this->game.WriteKey({});
     this->game.AddBinaryValue("", game);
-    this->game.AddBinaryValue("DLL", library);
+    this->game.AddBinaryValue(test_game::LibraryValueName(), library);
     PutOldFiles();
     const auto before = Others();
     seam::Scope scope;
@@ -354,15 +352,18 @@ TEST_F(WholeRunTest, ValuesEndingInALoneLeadByte) {
     EXPECT_EQ(std::optional<Status>(status), returned);
     EXPECT_EQ(testing_support::ToCp932(OutcomeText(status)), g_boxes[1].text);
     EXPECT_EQ(OutcomeStyle(status), g_boxes[1].style);
-    const std::string gameSeparator = game.back() == '\\' ? "" : "\\";
-    const std::string targets[] = {game + gameSeparator + "PLOVIK.vqs", library + "\\Brisel2.dll",
-                                   library + "\\Ostrel14.dll"};
+    std::vector<std::string> targets;
+    for (int r = 1; r <= 3; ++r) {
+      const std::string& directory = test_game::InLibrary(r) ? library : game;
+      const std::string separator = directory.back() == '\\' ? "" : "\\";
+      targets.push_back(directory + separator + release_facts::Payloads()[r - 1].file);
+    }
     for (int r = 1; r <= written; ++r) EXPECT_EQ(TestPayload(r), ReadByWin32Path(targets[r - 1]));
     // Nothing else: the tree outside the written targets is as it was.
     std::map<std::string, std::string> after = Others();
     for (int r = 1; r <= 3; ++r) {
       if (r <= written) continue;
-      EXPECT_EQ(old, dir.ReadFile(HostName(Rows()[r - 1])));
+      EXPECT_EQ(old, dir.ReadFile(Rows()[r - 1].file));
     }
     std::vector<std::string> appeared;
     for (const auto& [name, what] : after) {
@@ -375,7 +376,9 @@ TEST_F(WholeRunTest, ValuesEndingInALoneLeadByte) {
     }
     // The written targets that are not among the usual three are new files.
     size_t outside = 0;
-    for (int r = 1; r <= written; ++r) outside += targets[r - 1] != root + Rows()[r - 1].file;
+    for (int r = 1; r <= written; ++r) {
+      outside += targets[r - 1] != this->game.PathOf(Rows()[r - 1].file);
+    }
     EXPECT_EQ(outside, appeared.size()) << (appeared.empty() ? "" : appeared[0]);
     EXPECT_EQ(0, seam::LiveHandles());
     EXPECT_EQ(0, seam::LiveObjects());
@@ -387,12 +390,12 @@ TEST_F(WholeRunTest, ValuesEndingInALoneLeadByte) {
 // written, as Windows' ANSI calls refuse it; one byte shorter, the same
 // form is written.
 TEST_F(WholeRunTest, PathsThatDotDotWouldShorten) {
-  const std::string tail = "\\..\\Game\\";
-  const size_t around = root.size() + 1 + tail.size() + std::string("PLOVIK.vqs").size();
+  const std::string tail = "\\..\\" + std::string(test_game::kGameDir) + "\\";
+  const size_t around = root.size() + 1 + tail.size() + release_facts::Payloads()[0].file.size();
   for (const size_t length : {size_t{259}, size_t{260}}) {
     SCOPED_TRACE(length);
     const std::string filler(length - around, 'x');
-    game.WriteKey({{"", root + "\\" + filler + tail}, {"DLL", root + "\\Game\\DLL"}});
+    game.WriteKey({{"", root + "\\" + filler + tail}, game.LibraryValue()});
     PutOldFiles();
     const auto before = Others();
     seam::Scope scope;
@@ -402,8 +405,7 @@ TEST_F(WholeRunTest, PathsThatDotDotWouldShorten) {
     EXPECT_EQ(std::optional<Status>(status), returned);
     EXPECT_EQ(testing_support::ToCp932(OutcomeText(status)), g_boxes[1].text);
     for (int r = 1; r <= 3; ++r) {
-      EXPECT_EQ(status == Status::Done ? TestPayload(r) : old,
-                dir.ReadFile(HostName(Rows()[r - 1])));
+      EXPECT_EQ(status == Status::Done ? TestPayload(r) : old, dir.ReadFile(Rows()[r - 1].file));
     }
     EXPECT_EQ(before, Others());
     EXPECT_EQ(0, seam::LiveHandles());
