@@ -15,6 +15,7 @@
 #include "linux_program/drive_map.h"
 #include "linux_program/failure_line.h"
 #include "linux_program/layer_setup.h"
+#include "linux_program/maker_certificate.h"
 #include "linux_program/outcome.h"
 #include "linux_program/prefix_choice.h"
 #include "linux_program/registry_source.h"
@@ -125,7 +126,7 @@ std::string GameLine(const std::string& prefix, const linux_program::Configurati
   return "Game: drive C: " + root.host + " (" + root.variable + ")";
 }
 
-int Run(const Arguments& args) {
+int Run(const Arguments& args, const linux_program::Signer& signer, bool pinned) {
   // Behind a running Wine's back the program could rewrite a running game's
   // files or read a stale user.reg: it touches nothing there.
   std::string prefix;
@@ -151,8 +152,9 @@ int Run(const Arguments& args) {
   }
   // Standard output is the record of what was shown; these go to the terminal.
   const std::string version = linux_program::ReleaseFileVersion();
-  std::fprintf(stderr, "Release: %s (file version %s)\n", args.exe,
-               version.empty() ? "unknown" : version.c_str());
+  std::fprintf(stderr, "Release: %s (file version %s, %s)\n", args.exe,
+               version.empty() ? "unknown" : version.c_str(),
+               linux_program::SignatureText(signer, pinned).c_str());
   std::fprintf(stderr, "%s\n", GameLine(prefix, config).c_str());
   // The layer is handed what the checks passed, once: the run sees nothing
   // else.
@@ -201,15 +203,18 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.list) return linux_program::ListPrefixes(kGameKeyPath) ? 0 : kNotInstalledExit;
+  // Checked whole before anything else: a refused exe asks nothing.
+  const std::string maker = linux_program::kMakerCertificatePem;
+  linux_program::Signer signer;
   std::string problem;
-  if (!linux_program::UseReleaseExe(args.exe, &problem)) {
+  if (!linux_program::UseReleaseExe(args.exe, maker, &signer, &problem)) {
     std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, args.exe, problem.c_str());
     return kPackageBrokenExit;
   }
   int code = kNotInstalledExit;
   switch (linux_program::ChoosePrefix(args.prefix, kGameKeyPath)) {
     case linux_program::PrefixChoice::Chosen:
-      code = Run(args);
+      code = Run(args, signer, !maker.empty());
       break;
     case linux_program::PrefixChoice::NotFound:
       break;
