@@ -33,7 +33,8 @@ if(NOT "${PLOVIK_MAKER_CERT}" STREQUAL "")
   message(STATUS "The Linux program applies only exes signed with ${cert} (${subject})")
 endif()
 set(PLOVIK_MAKER_SUBJECT "${subject}" CACHE INTERNAL "The subject of PLOVIK_MAKER_CERT")
-set(PLOVIK_MAKER_CERTIFICATE_SOURCE ${CMAKE_CURRENT_BINARY_DIR}/maker_certificate.cc)
+set(PLOVIK_MAKER_CERTIFICATE_SOURCE ${CMAKE_CURRENT_BINARY_DIR}/maker_certificate.cc CACHE INTERNAL
+    "The source that carries PLOVIK_MAKER_CERT")
 file(CONFIGURE OUTPUT ${PLOVIK_MAKER_CERTIFICATE_SOURCE} CONTENT "// Generated from PLOVIK_MAKER_CERT (cmake/MakerCertificate.cmake).
 #include \"linux_program/maker_certificate.h\"
 

@@ -1,6 +1,5 @@
 #include "linux_program/authenticode.h"
 
-#include <openssl/asn1t.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -14,273 +13,257 @@
 #include <ctime>
 #include <memory>
 
+#include "linux_program/spc_indirect_data.h"
+
 namespace linux_program {
+namespace {
 
-// Authenticode's SpcIndirectDataContent: what a signature of a PE image
-// signs, the kind of file and the digest of its bytes.
-struct SpcAttributeTypeAndOptionalValue {
-  ASN1_OBJECT* type;
-  ASN1_TYPE* value;
+// The object identifiers Authenticode uses.
+constexpr char kSpcIndirectData[] = "1.3.6.1.4.1.311.2.1.4";
+constexpr char kSpcPeImageData[] = "1.3.6.1.4.1.311.2.1.15";
+constexpr char kRfc3161TimeStamp[] = "1.3.6.1.4.1.311.3.3.1";
+// WIN_CERTIFICATE: its header, the revision and the type of a PKCS#7
+// SignedData; entries are padded to 8 bytes.
+constexpr uint32_t kEntryHeader = 8;
+constexpr uint16_t kRevision2 = 0x0200;
+constexpr uint16_t kPkcsSignedData = 0x0002;
+// The longest chain of certificates followed from the signer's.
+constexpr int kDeepestChain = 16;
+
+template <typename T, void (*Free)(T*)>
+struct Freer {
+  void operator()(T* p) const { Free(p); }
 };
-struct SpcIndirectDataContent {
-  SpcAttributeTypeAndOptionalValue* data;
-  X509_SIG* messageDigest;  // DigestInfo
-};
+using Pkcs7 = std::unique_ptr<PKCS7, Freer<PKCS7, PKCS7_free>>;
+using Certificate = std::unique_ptr<X509, Freer<X509, X509_free>>;
+using IndirectData = std::unique_ptr<SpcIndirectDataContent,
+                                     Freer<SpcIndirectDataContent, SpcIndirectDataContent_free>>;
+using TstInfo = std::unique_ptr<TS_TST_INFO, Freer<TS_TST_INFO, TS_TST_INFO_free>>;
+using Bio = std::unique_ptr<BIO, Freer<BIO, BIO_free_all>>;
+using Object = std::unique_ptr<ASN1_OBJECT, Freer<ASN1_OBJECT, ASN1_OBJECT_free>>;
+using DigestContext = std::unique_ptr<EVP_MD_CTX, Freer<EVP_MD_CTX, EVP_MD_CTX_free>>;
+void FreeStack(STACK_OF(X509) * stack) { sk_X509_free(stack); }  // a macro, not a function
+using Signers = std::unique_ptr<STACK_OF(X509), Freer<STACK_OF(X509), FreeStack>>;
 
-ASN1_SEQUENCE(SpcAttributeTypeAndOptionalValue) =
-    {
-        ASN1_SIMPLE(SpcAttributeTypeAndOptionalValue, type, ASN1_OBJECT),
-        ASN1_OPT(SpcAttributeTypeAndOptionalValue, value, ASN1_ANY),
-} ASN1_SEQUENCE_END(SpcAttributeTypeAndOptionalValue)
+bool Fail(std::string* problem, const std::string& text) {
+  *problem = text;
+  return false;
+}
 
-        ASN1_SEQUENCE(SpcIndirectDataContent) =
-            {
-                ASN1_SIMPLE(SpcIndirectDataContent, data, SpcAttributeTypeAndOptionalValue),
-                ASN1_SIMPLE(SpcIndirectDataContent, messageDigest, X509_SIG),
-} ASN1_SEQUENCE_END(SpcIndirectDataContent)
+bool IsObject(const ASN1_OBJECT* object, const char* oid) {
+  const Object wanted(OBJ_txt2obj(oid, 1));
+  return object && wanted && OBJ_cmp(object, wanted.get()) == 0;
+}
 
-                IMPLEMENT_ASN1_FUNCTIONS(SpcIndirectDataContent)
-
-                    namespace {
-  // The object identifiers Authenticode uses.
-  constexpr char kSpcIndirectData[] = "1.3.6.1.4.1.311.2.1.4";
-  constexpr char kSpcPeImageData[] = "1.3.6.1.4.1.311.2.1.15";
-  constexpr char kRfc3161TimeStamp[] = "1.3.6.1.4.1.311.3.3.1";
-  // WIN_CERTIFICATE: its header, the revision and the type of a PKCS#7
-  // SignedData; entries are padded to 8 bytes.
-  constexpr uint32_t kEntryHeader = 8;
-  constexpr uint16_t kRevision2 = 0x0200;
-  constexpr uint16_t kPkcsSignedData = 0x0002;
-  // The longest chain of certificates followed from the signer's.
-  constexpr int kDeepestChain = 16;
-
-  template <typename T, void (*Free)(T*)>
-  struct Freer {
-    void operator()(T* p) const { Free(p); }
-  };
-  using Pkcs7 = std::unique_ptr<PKCS7, Freer<PKCS7, PKCS7_free>>;
-  using Certificate = std::unique_ptr<X509, Freer<X509, X509_free>>;
-  using IndirectData = std::unique_ptr<SpcIndirectDataContent,
-                                       Freer<SpcIndirectDataContent, SpcIndirectDataContent_free>>;
-  using TstInfo = std::unique_ptr<TS_TST_INFO, Freer<TS_TST_INFO, TS_TST_INFO_free>>;
-  using Bio = std::unique_ptr<BIO, Freer<BIO, BIO_free_all>>;
-  using Object = std::unique_ptr<ASN1_OBJECT, Freer<ASN1_OBJECT, ASN1_OBJECT_free>>;
-  using DigestContext = std::unique_ptr<EVP_MD_CTX, Freer<EVP_MD_CTX, EVP_MD_CTX_free>>;
-  void FreeStack(STACK_OF(X509) * stack) { sk_X509_free(stack); }  // a macro, not a function
-  using Signers = std::unique_ptr<STACK_OF(X509), Freer<STACK_OF(X509), FreeStack>>;
-
-  bool Fail(std::string * problem, const std::string& text) {
-    *problem = text;
-    return false;
+std::string Hex(const unsigned char* bytes, size_t size) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (size_t i = 0; i < size; ++i) {
+    hex += kDigits[bytes[i] >> 4];
+    hex += kDigits[bytes[i] & 15];
   }
+  return hex;
+}
 
-  bool IsObject(const ASN1_OBJECT* object, const char* oid) {
-    const Object wanted(OBJ_txt2obj(oid, 1));
-    return object && wanted && OBJ_cmp(object, wanted.get()) == 0;
-  }
+// OpenSSL's reason for the last failure, and the queue emptied.
+std::string OpenSslReason() {
+  const unsigned long error = ERR_peek_last_error();
+  const char* reason = error ? ERR_reason_error_string(error) : nullptr;
+  ERR_clear_error();
+  return reason ? reason : "no reason given";
+}
 
-  std::string Hex(const unsigned char* bytes, size_t size) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (size_t i = 0; i < size; ++i) {
-      hex += kDigits[bytes[i] >> 4];
-      hex += kDigits[bytes[i] & 15];
+// Text from the certificate for a terminal line: UTF-8, with control
+// characters (escape sequences among them) shown as '?'.
+std::string Printable(const ASN1_STRING* text) {
+  unsigned char* utf8 = nullptr;
+  const int length = ASN1_STRING_to_UTF8(&utf8, text);
+  if (length < 0) return "?";
+  std::string out;
+  for (int i = 0; i < length; ++i) {
+    const unsigned char c = utf8[i];
+    // C1 controls are U+0080..U+009F: C2 80..C2 9F in UTF-8.
+    const bool c1 = c == 0xC2 && i + 1 < length && utf8[i + 1] >= 0x80 && utf8[i + 1] <= 0x9F;
+    if (c < 0x20 || c == 0x7F || c1) {
+      out += '?';
+      if (c1) ++i;
+    } else {
+      out += static_cast<char>(c);
     }
-    return hex;
   }
+  OPENSSL_free(utf8);
+  return out;
+}
 
-  // OpenSSL's reason for the last failure, and the queue emptied.
-  std::string OpenSslReason() {
-    const unsigned long error = ERR_peek_last_error();
-    const char* reason = error ? ERR_reason_error_string(error) : nullptr;
-    ERR_clear_error();
-    return reason ? reason : "no reason given";
+// The subject's organisation, else its common name, else the whole name.
+std::string NameOf(X509* certificate) {
+  const X509_NAME* subject = X509_get_subject_name(certificate);
+  for (int nid : {NID_organizationName, NID_commonName}) {
+    const int at = X509_NAME_get_index_by_NID(subject, nid, -1);
+    if (at < 0) continue;
+    const std::string name = Printable(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, at)));
+    if (!name.empty()) return name;
   }
+  char line[256];
+  X509_NAME_oneline(subject, line, sizeof line);
+  return line;
+}
 
-  // Text from the certificate for a terminal line: UTF-8, with control
-  // characters (escape sequences among them) shown as '?'.
-  std::string Printable(const ASN1_STRING* text) {
-    unsigned char* utf8 = nullptr;
-    const int length = ASN1_STRING_to_UTF8(&utf8, text);
-    if (length < 0) return "?";
-    std::string out;
-    for (int i = 0; i < length; ++i) {
-      const unsigned char c = utf8[i];
-      // C1 controls are U+0080..U+009F: C2 80..C2 9F in UTF-8.
-      const bool c1 = c == 0xC2 && i + 1 < length && utf8[i + 1] >= 0x80 && utf8[i + 1] <= 0x9F;
-      if (c < 0x20 || c == 0x7F || c1) {
-        out += '?';
-        if (c1) ++i;
-      } else {
-        out += static_cast<char>(c);
-      }
+std::string TimeText(const ASN1_TIME* time) {
+  struct tm parts;
+  char text[32];
+  if (!time || !ASN1_TIME_to_tm(time, &parts) ||
+      !std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts)) {
+    return "an unreadable time";
+  }
+  return text;
+}
+
+Certificate ReadPem(const std::string& pem) {
+  const Bio in(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+  return Certificate(in ? PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr) : nullptr);
+}
+
+// The digest `md` of the image as Authenticode takes it: every byte but
+// the CheckSum field's, the certificate table's directory entry's and the
+// table's (which ends the file).
+bool ImageDigest(const EVP_MD* md, const uint8_t* image, uint64_t checksumAt, uint64_t entryAt,
+                 uint64_t tableAt, unsigned char* digest, unsigned int* length) {
+  const DigestContext context(EVP_MD_CTX_new());
+  return context && EVP_DigestInit_ex(context.get(), md, nullptr) == 1 &&
+         EVP_DigestUpdate(context.get(), image, checksumAt) == 1 &&
+         EVP_DigestUpdate(context.get(), image + checksumAt + 4, entryAt - checksumAt - 4) == 1 &&
+         EVP_DigestUpdate(context.get(), image + entryAt + 8, tableAt - entryAt - 8) == 1 &&
+         EVP_DigestFinal_ex(context.get(), digest, length) == 1;
+}
+
+// Each certificate from the signer's up verifies with the key of its
+// issuer, as far as the signature carries the issuers (a self-signed one
+// is its own).
+bool ChainVerifies(X509* signer, STACK_OF(X509) * carried, std::string* problem) {
+  X509* certificate = signer;
+  for (int depth = 0; depth < kDeepestChain; ++depth) {
+    X509* issuer = nullptr;
+    for (int i = 0; i < sk_X509_num(carried) && !issuer; ++i) {
+      X509* candidate = sk_X509_value(carried, i);
+      if (X509_check_issued(candidate, certificate) == X509_V_OK) issuer = candidate;
     }
-    OPENSSL_free(utf8);
-    return out;
-  }
-
-  // The subject's organisation, else its common name, else the whole name.
-  std::string NameOf(X509 * certificate) {
-    const X509_NAME* subject = X509_get_subject_name(certificate);
-    for (int nid : {NID_organizationName, NID_commonName}) {
-      const int at = X509_NAME_get_index_by_NID(subject, nid, -1);
-      if (at >= 0) return Printable(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, at)));
+    if (!issuer) return true;
+    if (X509_verify(certificate, X509_get0_pubkey(issuer)) != 1) {
+      return Fail(problem, "its signature is broken: the certificate of \"" + NameOf(certificate) +
+                               "\" does not verify with its issuer's key (" + OpenSslReason() +
+                               ")");
     }
-    char line[256];
-    X509_NAME_oneline(subject, line, sizeof line);
-    return line;
+    if (issuer == certificate) return true;
+    certificate = issuer;
   }
+  return true;
+}
 
-  std::string TimeText(const ASN1_TIME* time) {
+// The RFC 3161 time stamp among the signer's unsigned attributes: it must
+// verify and stamp the signer's signature. No time stamp leaves *when
+// empty.
+bool CheckTimeStamp(PKCS7_SIGNER_INFO* signerInfo, std::string* when, ASN1_TIME** time,
+                    TstInfo* info, std::string* problem) {
+  const Object stampType(OBJ_txt2obj(kRfc3161TimeStamp, 1));
+  const int at = X509at_get_attr_by_OBJ(signerInfo->unauth_attr, stampType.get(), -1);
+  if (at < 0) return true;
+  const ASN1_TYPE* value =
+      X509_ATTRIBUTE_get0_type(X509at_get_attr(signerInfo->unauth_attr, at), 0);
+  if (!value || value->type != V_ASN1_SEQUENCE) {
+    return Fail(problem, "its time stamp is broken: it is no signed time stamp");
+  }
+  const unsigned char* der = value->value.sequence->data;
+  const Pkcs7 token(d2i_PKCS7(nullptr, &der, value->value.sequence->length));
+  if (!token || !PKCS7_type_is_signed(token.get())) {
+    return Fail(problem, "its time stamp is broken: it is no signed time stamp");
+  }
+  if (PKCS7_verify(token.get(), nullptr, nullptr, nullptr, nullptr, PKCS7_NOVERIFY) != 1) {
+    return Fail(problem, "its time stamp is broken: " + OpenSslReason());
+  }
+  info->reset(PKCS7_to_TS_TST_INFO(token.get()));
+  if (!*info) return Fail(problem, "its time stamp is broken: it holds no time");
+  const TS_MSG_IMPRINT* imprint = TS_TST_INFO_get_msg_imprint(info->get());
+  const X509_ALGOR* algorithm = TS_MSG_IMPRINT_get_algo(const_cast<TS_MSG_IMPRINT*>(imprint));
+  const ASN1_OBJECT* imprintType;
+  X509_ALGOR_get0(&imprintType, nullptr, nullptr, algorithm);
+  const EVP_MD* md = EVP_get_digestbyobj(imprintType);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  const ASN1_OCTET_STRING* stamped = TS_MSG_IMPRINT_get_msg(const_cast<TS_MSG_IMPRINT*>(imprint));
+  if (!md ||
+      EVP_Digest(signerInfo->enc_digest->data, signerInfo->enc_digest->length, digest, &length, md,
+                 nullptr) != 1 ||
+      ASN1_STRING_length(stamped) != static_cast<int>(length) ||
+      CRYPTO_memcmp(ASN1_STRING_get0_data(stamped), digest, length) != 0) {
+    return Fail(problem, "its time stamp is broken: it stamps another signature");
+  }
+  *time = const_cast<ASN1_GENERALIZEDTIME*>(TS_TST_INFO_get_time(info->get()));
+  *when = TimeText(*time);
+  return true;
+}
+
+// The certificate must have been valid when it signed: at its time stamp's
+// time, or now without one.
+bool ValidAt(X509* certificate, ASN1_TIME* stamp, std::string* problem) {
+  time_t now = std::time(nullptr);
+  time_t at = now;
+  if (stamp) {
     struct tm parts;
-    char text[32];
-    if (!time || !ASN1_TIME_to_tm(time, &parts) ||
-        !std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts)) {
-      return "an unreadable time";
-    }
-    return text;
+    if (!ASN1_TIME_to_tm(stamp, &parts)) return Fail(problem, "its time stamp is unreadable");
+    at = timegm(&parts);
   }
-
-  Certificate ReadPem(const std::string& pem) {
-    const Bio in(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
-    return Certificate(in ? PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr) : nullptr);
-  }
-
-  // The digest `md` of the image as Authenticode takes it: every byte but
-  // the CheckSum field's, the certificate table's directory entry's and the
-  // table's (which ends the file).
-  bool ImageDigest(const EVP_MD* md, const uint8_t* image, uint64_t checksumAt, uint64_t entryAt,
-                   uint64_t tableAt, unsigned char* digest, unsigned int* length) {
-    const DigestContext context(EVP_MD_CTX_new());
-    return context && EVP_DigestInit_ex(context.get(), md, nullptr) == 1 &&
-           EVP_DigestUpdate(context.get(), image, checksumAt) == 1 &&
-           EVP_DigestUpdate(context.get(), image + checksumAt + 4, entryAt - checksumAt - 4) == 1 &&
-           EVP_DigestUpdate(context.get(), image + entryAt + 8, tableAt - entryAt - 8) == 1 &&
-           EVP_DigestFinal_ex(context.get(), digest, length) == 1;
-  }
-
-  // Each certificate from the signer's up verifies with the key of its
-  // issuer, as far as the signature carries the issuers (a self-signed one
-  // is its own).
-  bool ChainVerifies(X509 * signer, STACK_OF(X509) * carried, std::string * problem) {
-    X509* certificate = signer;
-    for (int depth = 0; depth < kDeepestChain; ++depth) {
-      X509* issuer = nullptr;
-      for (int i = 0; i < sk_X509_num(carried) && !issuer; ++i) {
-        X509* candidate = sk_X509_value(carried, i);
-        if (X509_check_issued(candidate, certificate) == X509_V_OK) issuer = candidate;
-      }
-      if (!issuer) return true;
-      if (X509_verify(certificate, X509_get0_pubkey(issuer)) != 1) {
-        return Fail(problem,
-                    "its signature is broken: the certificate of \"" + NameOf(certificate) +
-                        "\" does not verify with its issuer's key (" + OpenSslReason() + ")");
-      }
-      if (issuer == certificate) return true;
-      certificate = issuer;
-    }
+  if (X509_cmp_time(X509_get0_notBefore(certificate), &at) < 0 &&
+      X509_cmp_time(X509_get0_notAfter(certificate), &at) > 0) {
     return true;
   }
+  return Fail(problem, "its signer's certificate (\"" + NameOf(certificate) + "\") was not valid " +
+                           (stamp ? "at its time stamp" : "now") + ": it is valid from " +
+                           TimeText(X509_get0_notBefore(certificate)) + " to " +
+                           TimeText(X509_get0_notAfter(certificate)));
+}
 
-  // The RFC 3161 time stamp among the signer's unsigned attributes: it must
-  // verify and stamp the signer's signature. No time stamp leaves *when
-  // empty.
-  bool CheckTimeStamp(PKCS7_SIGNER_INFO * signerInfo, std::string * when, ASN1_TIME * *time,
-                      TstInfo * info, std::string * problem) {
-    const Object stampType(OBJ_txt2obj(kRfc3161TimeStamp, 1));
-    const int at = X509at_get_attr_by_OBJ(signerInfo->unauth_attr, stampType.get(), -1);
-    if (at < 0) return true;
-    const ASN1_TYPE* value =
-        X509_ATTRIBUTE_get0_type(X509at_get_attr(signerInfo->unauth_attr, at), 0);
-    if (!value || value->type != V_ASN1_SEQUENCE) {
-      return Fail(problem, "its time stamp is broken: it is no signed time stamp");
-    }
-    const unsigned char* der = value->value.sequence->data;
-    const Pkcs7 token(d2i_PKCS7(nullptr, &der, value->value.sequence->length));
-    if (!token || !PKCS7_type_is_signed(token.get())) {
-      return Fail(problem, "its time stamp is broken: it is no signed time stamp");
-    }
-    if (PKCS7_verify(token.get(), nullptr, nullptr, nullptr, nullptr, PKCS7_NOVERIFY) != 1) {
-      return Fail(problem, "its time stamp is broken: " + OpenSslReason());
-    }
-    info->reset(PKCS7_to_TS_TST_INFO(token.get()));
-    if (!*info) return Fail(problem, "its time stamp is broken: it holds no time");
-    const TS_MSG_IMPRINT* imprint = TS_TST_INFO_get_msg_imprint(info->get());
-    const X509_ALGOR* algorithm = TS_MSG_IMPRINT_get_algo(const_cast<TS_MSG_IMPRINT*>(imprint));
-    const ASN1_OBJECT* imprintType;
-    X509_ALGOR_get0(&imprintType, nullptr, nullptr, algorithm);
-    const EVP_MD* md = EVP_get_digestbyobj(imprintType);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    const ASN1_OCTET_STRING* stamped = TS_MSG_IMPRINT_get_msg(const_cast<TS_MSG_IMPRINT*>(imprint));
-    if (!md ||
-        EVP_Digest(signerInfo->enc_digest->data, signerInfo->enc_digest->length, digest, &length,
-                   md, nullptr) != 1 ||
-        ASN1_STRING_length(stamped) != static_cast<int>(length) ||
-        CRYPTO_memcmp(ASN1_STRING_get0_data(stamped), digest, length) != 0) {
-      return Fail(problem, "its time stamp is broken: it stamps another signature");
-    }
-    *time = const_cast<ASN1_GENERALIZEDTIME*>(TS_TST_INFO_get_time(info->get()));
-    *when = TimeText(*time);
-    return true;
+// The digest the signature states, with its algorithm, and the bytes the
+// signature signs (the content less its outer tag and length).
+bool ReadContent(PKCS7* p7, IndirectData* content, const unsigned char** signedBytes,
+                 long* signedLength, std::string* problem) {
+  const char kNoImageDigest[] =
+      "its certificate table is malformed: its signature signs no PE image digest";
+  PKCS7* inner = p7->d.sign->contents;
+  if (!inner || !IsObject(inner->type, kSpcIndirectData) || !inner->d.other ||
+      inner->d.other->type != V_ASN1_SEQUENCE) {
+    return Fail(problem, kNoImageDigest);
   }
-
-  // The certificate must have been valid when it signed: at its time stamp's
-  // time, or now without one.
-  bool ValidAt(X509 * certificate, ASN1_TIME * stamp, std::string * problem) {
-    time_t now = std::time(nullptr);
-    time_t at = now;
-    if (stamp) {
-      struct tm parts;
-      if (!ASN1_TIME_to_tm(stamp, &parts)) return Fail(problem, "its time stamp is unreadable");
-      at = timegm(&parts);
-    }
-    if (X509_cmp_time(X509_get0_notBefore(certificate), &at) < 0 &&
-        X509_cmp_time(X509_get0_notAfter(certificate), &at) > 0) {
-      return true;
-    }
-    return Fail(problem, "its signer's certificate (\"" + NameOf(certificate) +
-                             "\") was not valid " + (stamp ? "at its time stamp" : "now") +
-                             ": it is valid from " + TimeText(X509_get0_notBefore(certificate)) +
-                             " to " + TimeText(X509_get0_notAfter(certificate)));
+  const ASN1_STRING* sequence = inner->d.other->value.sequence;
+  const unsigned char* der = sequence->data;
+  content->reset(d2i_SpcIndirectDataContent(nullptr, &der, sequence->length));
+  if (!*content || !IsObject((*content)->data->type, kSpcPeImageData)) {
+    return Fail(problem, kNoImageDigest);
   }
-
-  // The digest the signature states, with its algorithm, and the bytes the
-  // signature signs (the content less its outer tag and length).
-  bool ReadContent(PKCS7 * p7, IndirectData * content, const unsigned char** signedBytes,
-                   long* signedLength, std::string* problem) {
-    const char kNoImageDigest[] =
-        "its certificate table is malformed: its signature signs no PE image digest";
-    PKCS7* inner = p7->d.sign->contents;
-    if (!inner || !IsObject(inner->type, kSpcIndirectData) || !inner->d.other ||
-        inner->d.other->type != V_ASN1_SEQUENCE) {
-      return Fail(problem, kNoImageDigest);
-    }
-    const ASN1_STRING* sequence = inner->d.other->value.sequence;
-    const unsigned char* der = sequence->data;
-    content->reset(d2i_SpcIndirectDataContent(nullptr, &der, sequence->length));
-    if (!*content || !IsObject((*content)->data->type, kSpcPeImageData)) {
-      return Fail(problem, kNoImageDigest);
-    }
-    const unsigned char* at = sequence->data;
-    long length;
-    int tag, cls;
-    if (ASN1_get_object(&at, &length, &tag, &cls, sequence->length) & 0x80) {
-      return Fail(problem, kNoImageDigest);
-    }
-    *signedBytes = at;
-    *signedLength = length;
-    return true;
+  const unsigned char* at = sequence->data;
+  long length;
+  int tag, cls;
+  if (ASN1_get_object(&at, &length, &tag, &cls, sequence->length) & 0x80) {
+    return Fail(problem, kNoImageDigest);
   }
+  *signedBytes = at;
+  *signedLength = length;
+  return true;
+}
 
 }  // namespace
 
 std::string CertificateSubject(const std::string& pem) {
   const Certificate certificate = ReadPem(pem);
-  if (!certificate) return "";
-  char line[512];
-  X509_NAME_oneline(X509_get_subject_name(certificate.get()), line, sizeof line);
-  return line;
+  const Bio out(BIO_new(BIO_s_mem()));
+  if (!certificate || !out ||
+      X509_NAME_print_ex(out.get(), X509_get_subject_name(certificate.get()), 0,
+                         XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB) < 0) {
+    return "";
+  }
+  char* text;
+  const long length = BIO_get_mem_data(out.get(), &text);
+  return std::string(text, static_cast<size_t>(length));
 }
 
 bool CheckSignature(const uint8_t* image, size_t size, const platform::PeHeaders& headers,
