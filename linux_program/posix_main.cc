@@ -176,10 +176,15 @@ int Run(const Arguments& args, const linux_program::Signer& signer, bool pinned)
     code = ExitCodeFor(guard.state());
   } else {
     code = linux_program::ExitCodeFor(outcome, report.status);
-    const std::string why = outcome == RunOutcome::Reported ? linux_program::FailureLine(report)
-                            : outcome == RunOutcome::NotStarted
-                                ? "the updater could not start: out of memory"
-                                : "";
+    std::string why = outcome == RunOutcome::Reported ? linux_program::FailureLine(report)
+                      : outcome == RunOutcome::NotStarted
+                          ? "the updater could not start: out of memory"
+                          : "";
+    // The exe's bytes are held from the check: only memory for a payload's
+    // block can be wanting.
+    if (outcome == RunOutcome::Reported && report.step == UpdateStep::LoadPayload) {
+      why = std::string(args.exe) + ": " + linux_program::PayloadNotLoaded(report.row);
+    }
     if (!why.empty()) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
     if (outcome != RunOutcome::Reported) std::puts("Nothing was changed.");
   }

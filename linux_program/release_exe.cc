@@ -47,15 +47,19 @@ bool ChecksumHolds(const platform::ImageBytes& image, const platform::PeHeaders&
   return false;
 }
 
+// The payload's file name, without the path's leading '\'.
+const char* FileOf(const PayloadEntry& row) {
+  return row.fileName[0] == '\\' ? row.fileName + 1 : row.fileName;
+}
+
 // Every payload there, and not empty (the layer has checked that each lies
 // inside the file).
 bool PayloadsPresent(std::string* problem) {
   for (const PayloadEntry& row : kPayloadTable) {
     const HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(row.resourceId), row.resourceType);
     if (found && SizeofResource(nullptr, found) > 0) continue;
-    const char* file = row.fileName[0] == '\\' ? row.fileName + 1 : row.fileName;
     *problem = std::string(found ? "carries an empty resource " : "carries no resource ") +
-               row.resourceType + " " + std::to_string(row.resourceId) + " (" + file + ")";
+               row.resourceType + " " + std::to_string(row.resourceId) + " (" + FileOf(row) + ")";
     return false;
   }
   return true;
@@ -83,6 +87,13 @@ bool UseReleaseExe(const char* path, const std::string& pinnedPem, Signer* signe
   if (CheckWhole(pinnedPem, signer, problem)) return true;
   platform::ForgetResourceImage();
   return false;
+}
+
+std::string PayloadNotLoaded(int row) {
+  const PayloadEntry& payload = kPayloadTable[row];
+  return std::string("its resource ") + payload.resourceType + " " +
+         std::to_string(payload.resourceId) + " (" + FileOf(payload) +
+         ") could not be loaded: out of memory";
 }
 
 std::string SignatureText(const Signer& signer, bool pinned) {

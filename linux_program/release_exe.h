@@ -18,6 +18,10 @@ namespace linux_program {
 bool UseReleaseExe(const char* path, const std::string& pinnedPem, Signer* signer,
                    std::string* problem);
 
+// Why the payload of the payload table's row `row` did not reach the
+// updater, though the exe was checked: there was no memory for its block.
+std::string PayloadNotLoaded(int row);
+
 // For the line that names the exe: "not signed", or who signed it and when
 // (`pinned`: with the maker's certificate).
 std::string SignatureText(const Signer& signer, bool pinned);

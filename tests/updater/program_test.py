@@ -157,6 +157,25 @@ class LinuxProgram(unittest.TestCase):
             with open(os.path.join(self.root, target), "rb") as f:
                 self.assertEqual(b"old", f.read(), target)
 
+    def test_a_payload_that_cannot_be_loaded_is_named(self):
+        """Without memory for the first payload's block, the run ends
+        PackageBroken at once, and one line names the exe and the payload."""
+        if WRAPPER:
+            self.skipTest("valgrind's allocator takes the place of the one the fault is planted in")
+        env = dict(self.env_with_key({"": "C:\\Game\\", "DLL": "C:\\Game\\DLL"}),
+                   PLOVIK_TEST_FAIL="GlobalAlloc")
+        done = subprocess.run([os.environ["PLOVIK_SEAMED_PROGRAM"], "-y", EXE], env=env,
+                              capture_output=True, timeout=RUN_SECONDS, start_new_session=True)
+        told = done.stderr.decode("utf-8", "replace")
+        first = facts.PAYLOADS[0]
+        self.assertEqual(EXIT["package_broken"], done.returncode, told)
+        self.assertEqual(told.splitlines()[-1:],
+                         [f"plovik-update-seamed: {EXE}: its resource {first['type']} "
+                          f"{first['id']} ({first['file']}) could not be loaded: out of memory"])
+        for target, _ in ROWS:
+            with open(os.path.join(self.root, target), "rb") as f:
+                self.assertEqual(b"old", f.read(), target)
+
     def test_values_ending_in_a_lone_lead_byte(self):
         """A directory whose last byte is a lead byte of code page 932 (0x83,
         as REG_BINARY): joined, it would end in ソ (0x83 0x5C) and name a
