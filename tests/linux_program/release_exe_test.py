@@ -96,6 +96,14 @@ def linker_version_at(image):
     return pefile.PE(data=image, fast_load=True).OPTIONAL_HEADER.get_file_offset() + 2
 
 
+def certificate_end(image, cert):
+    """The file offset just past the certificate (PEM file) where the image's
+    signature carries it: its last bytes are its own signature."""
+    der = run(["openssl", "x509", "-in", cert, "-outform", "DER"]).stdout
+    at = image.index(der)
+    return at + len(der)
+
+
 def second_signature(image):
     """The certificate table's entry twice over, the directory saying so."""
     at, size = table_of(image)
@@ -223,6 +231,8 @@ class JudgedLikeOsslsigncode(Game):
             ("a byte of the signer's certificate changed", flipped(signed, at + 8 + 300), REFUSED),
             ("a byte of the signer's certificate changed, checksum made good",
              fixed(flipped(signed, at + 8 + 300)), REFUSED),
+            ("a byte of the signer's certificate's own signature changed, checksum made good",
+             fixed(flipped(signed, certificate_end(signed, signer[0]) - 10)), REFUSED),
             ("a byte of the signature value changed, checksum made good",
              fixed(flipped(signed, at + 8 + der_size - 20)), REFUSED),
             ("a second signature appended", fixed(second_signature(signed)), REFUSED),
