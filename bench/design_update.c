@@ -79,8 +79,9 @@ int main(int argc, char** argv) {
   struct row rows[MOST_ROWS];
   const int count = parse_rows(argc, argv, 5, rows, MOST_ROWS);
   if (count < 0) {
-    fprintf(stderr, "usage: design_update EXE DIGEST REGISTRY GAME_DIR "
-                    "(SOURCE OFFSET SIZE TARGET STAMP)...\n");
+    fprintf(stderr,
+            "usage: design_update EXE DIGEST REGISTRY GAME_DIR "
+            "(SOURCE OFFSET SIZE TARGET STAMP)...\n");
     return 2;
   }
   if (check_exe(argv[1], argv[2]) != 0) return 6;

@@ -8,11 +8,12 @@
 #ifndef PLOVIK_BENCH_EXE_CHECKS_H
 #define PLOVIK_BENCH_EXE_CHECKS_H
 
-/* First: it defines _GNU_SOURCE before any system header. */
-#include "update_rows.h"
-
+/* As update_rows.h, before any system header. */
+#define _GNU_SOURCE
 #include <openssl/evp.h>
 #include <stdint.h>
+
+#include "update_rows.h"
 
 static uint32_t read32(const unsigned char* p) {
   return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
