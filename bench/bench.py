@@ -1,17 +1,20 @@
 #!/usr/bin/python3
 """The updater's full update against the floors under it; run by scripts/bench.sh.
 
-    bench.py --program P --exe X --design D --raw R --payloads DIR
+    bench.py --program P --exe X --design D --raw R --checks C --payloads DIR
              --scaled-dir DIR --wine-exe E --one-box B --boxdriver D
              --work DIR --out JSON [--rounds N] [--wine-runs N] [--short]
 
-1. Linux: the Linux program's full update from the exe X, which carries the
-   payloads in DIR (answered Yes on standard input), against two floors,
+1. Linux: the Linux program's full update from a signed copy of the exe X
+   (signed here with a throwaway certificate, as a release is), which
+   carries the payloads in DIR (answered Yes on standard input), against
+   two floors,
    in rounds of one run each, the order turning from round to round, with
    every input of all three read into the page cache before each round.
-   design_update does what the design asks and nothing more (a fresh block
-   per payload filled by one copy, three openings per file, the registry
-   read, the stamps); raw_update what any program must (map, write in one
+   design_update does what the design asks and nothing more (the exe's
+   checksum and signature digest computed plainly, a fresh block per
+   payload filled by one copy, three openings per file, the registry read,
+   the stamps); raw_update what any program must (map, write in one
    write with O_DSYNC, stamp). Both read the payloads from the same bytes
    as the program: the exe, at the payloads' offsets in it. CPU time (user
    + system, from wait4) and wall time; the medians of the rounds' ratios,
@@ -20,7 +23,9 @@
 2. Memory: the Linux program's peak resident set (/usr/bin/time) on the
    exe X and on exes carrying payloads 10 and 100 times the release's
    sizes (x10/ and x100/ of --scaled-dir, with those payloads), beside the
-   design floor's (goal: at most twice the largest payload plus 16 MiB).
+   design floor's (goal: at most the exe plus its largest payload plus 16
+   MiB: the program holds the exe's bytes it checked, and one payload's
+   block).
 3. Wine: the Windows program's full update under wine64, its two boxes
    answered by the box helper, against one_box.exe (one box, answered by the
    same helper), in the same prefix, timed with hyperfine.
@@ -29,6 +34,10 @@
    values in the game's key, and a regedit export (UTF-16) of 100,000 keys;
    median of N runs each (goal: 100,000 keys within 1 s, and at most 12
    times the time of 10,000).
+6. The exe's checks alone (C: the program's reading and checking of the
+   exe, linux_program/release_exe.h) on the signed exe and on a signed
+   exe of payloads 100 times the release's, against sha256sum of the same
+   file, in alternating runs (goal: CPU time at most 1.2 times).
 5. Registry memory: the Linux program's peak resident set (/usr/bin/time)
    on registry files of 64 MiB (4 MiB with --short) in the worst shapes for
    memory (blank lines; one-line keys, in a user.reg and in a UTF-16
@@ -46,6 +55,7 @@ JSON.
 
 import argparse
 import contextlib
+import hashlib
 import itertools
 import json
 import os
@@ -57,6 +67,8 @@ import sys
 import tempfile
 import time
 
+import pefile
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 from pylib import facts, registry, resources, test_game, xvfb  # noqa: E402
 from pylib.wine import Wine, dos_path  # noqa: E402
@@ -64,7 +76,9 @@ from pylib.wine import Wine, dos_path  # noqa: E402
 CPU_GOAL = 1.10  # the program's CPU time over the design floor's
 WALL_GOAL = 1.05  # the program's wall time over the design floor's
 SCALES = (1, 10, 100)  # payload sizes, in times the release's, for the memory rows
-MEMORY_SLACK = 16 << 20  # peak memory: at most twice the largest payload plus this
+MEMORY_SLACK = 16 << 20  # peak memory: at most the exe and its largest payload plus this
+CHECKS_GOAL = 1.2  # the exe's checks against sha256sum of the same file, CPU time
+CHECKS_RUNS = (20, 5)  # runs of the checks and of sha256sum, at 1 and 100 times
 QUESTION_GOAL_S = 1.0  # from the start to the question, 100,000 keys
 GROWTH_GOAL = 12  # 100,000 keys against 10,000
 GAME = test_game.GAME  # the game directory, on Wine's drive C: or the Linux program's
@@ -133,6 +147,37 @@ def offsets_in(carrier, payloads):
     return offsets
 
 
+def authenticode_digest(exe):
+    """The SHA-256 of the exe's bytes as Authenticode takes them (hashlib and
+    pefile, apart from the program)."""
+    with open(exe, "rb") as f:
+        data = f.read()
+    pe = pefile.PE(data=data, fast_load=True)
+    checksum_at = pe.OPTIONAL_HEADER.get_file_offset() + 64
+    security = pe.OPTIONAL_HEADER.DATA_DIRECTORY[
+        pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_SECURITY"]]
+    entry_at = security.get_file_offset()
+    table_at = security.VirtualAddress if security.Size else len(data)
+    return hashlib.sha256(data[:checksum_at] + data[checksum_at + 4:entry_at] +
+                          data[entry_at + 8:table_at]).hexdigest()
+
+
+def signed_copy(exe, work, name):
+    """A copy of exe signed with osslsigncode under a throwaway certificate."""
+    directory = os.path.join(work, "signed", name)
+    os.makedirs(directory, exist_ok=True)
+    cert, key = os.path.join(directory, "cert.pem"), os.path.join(directory, "key.pem")
+    signed = os.path.join(directory, os.path.basename(exe))
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                    "-subj", "/O=PlovikUpdate bench", "-keyout", key, "-out", cert],
+                   check=True, capture_output=True)
+    if os.path.exists(signed):
+        os.remove(signed)
+    subprocess.run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-in", exe,
+                    "-out", signed], check=True, capture_output=True)
+    return signed
+
+
 def warm(paths):
     """Reads each file whole, so that every run finds its inputs in the page cache."""
     buffer = bytearray(1 << 20)
@@ -174,6 +219,7 @@ class Carrier:
         self.source = exe
         self.payloads = payload_files(payload_dir, scale)
         self.offsets = offsets_in(self.source, self.payloads)
+        self.digest = authenticode_digest(exe)
 
     def rows(self, install):
         """The floors' rows: source, offset, size, target, local stamp."""
@@ -189,7 +235,8 @@ class Carrier:
         """name -> the command line of the program and of each floor."""
         game = install.host_path(GAME)
         return {"program": self.command,
-                "design": [args.design, install.registry, game] + self.rows(install),
+                "design": [args.design, self.source, self.digest, install.registry, game] +
+                self.rows(install),
                 "raw": [args.raw, game] + self.rows(install)}
 
     def inputs(self, args, install):
@@ -287,7 +334,53 @@ def bench_memory(args, work, release_carrier):
         largest = max(len(payload) for payload in carrier.payloads.values())
         rows.append({"scale": scale, "largest_payload_bytes": largest,
                      "program_peak_bytes": peaks["program"], "design_peak_bytes": peaks["design"],
-                     "goal_bytes": 2 * largest + MEMORY_SLACK})
+                     "goal_bytes": os.path.getsize(carrier.source) + largest + MEMORY_SLACK})
+    return rows
+
+
+def timed(command):
+    """Runs command to its end: wall and CPU seconds."""
+    started = time.perf_counter()
+    child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - started
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise RuntimeError(f"{command} exited {os.waitstatus_to_exitcode(status)}: "
+                           + child.stderr.read().decode(errors="replace"))
+    child.stderr.close()
+    return {"wall": wall, "cpu": usage.ru_utime + usage.ru_stime}
+
+
+def bench_checks(args, work, carrier):
+    """The program's checks of the exe alone against sha256sum of the same
+    file, on the signed exe and on a signed exe of payloads 100 times."""
+    rows = []
+    for scale, runs in zip((1, 100), CHECKS_RUNS):
+        exe = carrier.source if scale == 1 else signed_copy(
+            os.path.join(args.scaled_dir, f"x{scale}", "PlovikUpdate.exe"), work, f"x{scale}")
+        try:
+            said = subprocess.run([args.checks, exe], capture_output=True, text=True, check=True)
+            if not said.stdout.startswith("signed by"):
+                raise RuntimeError(f"{args.checks} {exe}: {said.stdout}")
+            figures = {"checks": [], "sha256sum": []}
+            for number in range(1 if args.short else runs + 1):
+                warm([exe, args.checks])
+                pair = [("checks", [args.checks, exe]), ("sha256sum", ["sha256sum", exe])]
+                for name, command in pair if number % 2 == 0 else pair[::-1]:
+                    figure = timed(command)
+                    if number > 0 or args.short:  # the first warms up
+                        figures[name].append(figure)
+        finally:
+            if scale != 1:
+                os.remove(exe)
+        row = {"scale": scale, "runs": len(figures["checks"]), "goal": CHECKS_GOAL}
+        for name, values in figures.items():
+            for figure in ("wall", "cpu"):
+                row[f"{name}_{figure}_median_s"] = statistics.median(v[figure] for v in values)
+        for figure in ("wall", "cpu"):
+            row[f"{figure}_ratio"] = statistics.median(
+                c[figure] / s[figure] for c, s in zip(figures["checks"], figures["sha256sum"]))
+        rows.append(row)
     return rows
 
 
@@ -529,7 +622,7 @@ def mib(count):
     return "%.1f MiB" % (count / 2**20)
 
 
-def print_table(linux, memory, registry_size, registry_memory, search, wine, short):
+def print_table(linux, memory, checks, registry_size, registry_memory, search, wine, short):
     line = "%-48s %-10s %-12s %-12s %-20s %-16s %s"
     print(line % ("measure", "updater", "design floor", "raw floor", "ratio: design (raw)",
                   "goal", "met"))
@@ -551,6 +644,15 @@ def print_table(linux, memory, registry_size, registry_memory, search, wine, sho
                       mib(row["design_peak_bytes"]), "",
                       "largest %s" % mib(row["largest_payload_bytes"]),
                       "<= %s" % mib(row["goal_bytes"]), verdict(peak <= row["goal_bytes"], short)))
+    for row in checks:
+        for figure, name in (("cpu", "CPU"), ("wall", "wall")):
+            print(line % ("The exe's checks alone, x%d: %s" % (row["scale"], name),
+                          ms(row[f"checks_{figure}_median_s"]),
+                          "sha256sum: %s" % ms(row[f"sha256sum_{figure}_median_s"]), "",
+                          "%.3f" % row[f"{figure}_ratio"],
+                          "<= %.1f" % row["goal"] if figure == "cpu" else "",
+                          verdict(row["cpu_ratio"] <= row["goal"], short)
+                          if figure == "cpu" else ""))
     for index, case in enumerate(registry_size["cases"]):
         if index == 0:
             goal = "x%.1f at 100,000" % registry_size["growth"]
@@ -577,8 +679,8 @@ def print_table(linux, memory, registry_size, registry_memory, search, wine, sho
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    for option in ("program", "exe", "design", "raw", "payloads", "scaled-dir", "wine-exe",
-                   "one-box", "boxdriver", "work", "out"):
+    for option in ("program", "exe", "design", "raw", "checks", "payloads", "scaled-dir",
+                   "wine-exe", "one-box", "boxdriver", "work", "out"):
         parser.add_argument("--" + option, required=True)
     parser.add_argument("--rounds", type=int, default=60,
                         help="rounds of Linux runs (the program and each floor once)")
@@ -591,7 +693,8 @@ def main():
     if args.short:
         args.rounds, args.wine_runs, args.registry_runs = 1, 1, 1
     os.makedirs(args.work, exist_ok=True)
-    carrier = Carrier(args.program, args.exe, args.payloads)
+    # The release is signed: the program checks the signature's digest too.
+    carrier = Carrier(args.program, signed_copy(args.exe, args.work, "x1"), args.payloads)
 
     linux_dir = tempfile.mkdtemp(prefix="linux-", dir=args.work)
     try:
@@ -602,12 +705,13 @@ def main():
     finally:
         shutil.rmtree(linux_dir)
     memory = bench_memory(args, args.work, carrier)
+    checks = bench_checks(args, args.work, carrier)
     search = bench_search(args, args.work)
     wine = bench_wine(args, args.work)
 
-    print_table(linux, memory, registry_size, registry_memory, search, wine, args.short)
+    print_table(linux, memory, checks, registry_size, registry_memory, search, wine, args.short)
     with open(args.out, "w") as f:
-        json.dump({"short": args.short, "linux": linux, "memory": memory,
+        json.dump({"short": args.short, "linux": linux, "memory": memory, "checks": checks,
                    "registry_size": registry_size, "registry_memory": registry_memory,
                    "search": search, "wine": wine}, f,
                   indent=2)

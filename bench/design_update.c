@@ -11,11 +11,13 @@
  * - opens it a third time to set its last-write time, and closes it;
  *
  * every opening with O_DSYNC, as the write-through openings do, and reports
- * the outcome in one line.
+ * the outcome in one line. Before it all, it checks the exe as the design
+ * asks, plainly (exe_checks.h).
  *
- *   design_update REGISTRY GAME_DIR (SOURCE OFFSET SIZE TARGET STAMP)...
+ *   design_update EXE DIGEST REGISTRY GAME_DIR (SOURCE OFFSET SIZE TARGET STAMP)...
  *
  * The rows: update_rows.h. */
+#include "exe_checks.h"
 #include "update_rows.h"
 
 enum { MOST_ROWS = 16 };
@@ -75,19 +77,21 @@ static int update_row(const char* game_dir, const struct row* row) {
 
 int main(int argc, char** argv) {
   struct row rows[MOST_ROWS];
-  const int count = parse_rows(argc, argv, 3, rows, MOST_ROWS);
+  const int count = parse_rows(argc, argv, 5, rows, MOST_ROWS);
   if (count < 0) {
     fprintf(stderr,
-            "usage: design_update REGISTRY GAME_DIR (SOURCE OFFSET SIZE TARGET STAMP)...\n");
+            "usage: design_update EXE DIGEST REGISTRY GAME_DIR "
+            "(SOURCE OFFSET SIZE TARGET STAMP)...\n");
     return 2;
   }
-  if (read_registry(argv[1]) != 0) return 1;
+  if (check_exe(argv[1], argv[2]) != 0) return 6;
+  if (read_registry(argv[3]) != 0) return 1;
   fputs("Update? (y/n) ", stdout);
   fflush(stdout);
   char answer[16];
   if (fgets(answer, sizeof answer, stdin) == NULL || answer[0] != 'y') return 3;
   for (int i = 0; i < count; ++i) {
-    if (update_row(argv[2], &rows[i]) != 0) return 1;
+    if (update_row(argv[4], &rows[i]) != 0) return 1;
   }
   puts("Done.");
   return 0;

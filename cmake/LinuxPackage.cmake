@@ -21,6 +21,12 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "PlovikUpdate maintainers <maintainers@plovik.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "applies a PlovikUpdate.exe release to the game in a Wine prefix")
+if(PLOVIK_MAKER_SUBJECT)
+  set(CPACK_PACKAGE_DESCRIPTION
+      "It applies only a release signed with the maker's certificate (${PLOVIK_MAKER_SUBJECT}).")
+else()
+  set(CPACK_PACKAGE_DESCRIPTION "It applies any release that is whole, signed or not.")
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -4,20 +4,31 @@
 find_program(PLOVIK_WINDRES NAMES i686-w64-mingw32-windres REQUIRED)
 find_program(PLOVIK_MINGW_CC NAMES i686-w64-mingw32-gcc-posix i686-w64-mingw32-gcc REQUIRED)
 
-# plovik_resource_image(<output> <entry>...)
+# plovik_resource_image(<output> [X86_64] <entry>...)
 #
-# Builds <output>, a 32-bit DLL that holds nothing but the resources the
-# entries name. Each entry is "TYPE|NAME|LANGUAGE|FILE": TYPE and NAME a
-# number or an upper-case name, LANGUAGE a number (1041), FILE relative to
-# the current source directory. Reproducible: no time stamp, a fixed base.
+# Builds <output>, a 32-bit DLL (with X86_64, a 64-bit one: PE32+) that
+# holds nothing but the resources the entries name. Each entry is
+# "TYPE|NAME|LANGUAGE|FILE": TYPE and NAME a number or an upper-case name,
+# LANGUAGE a number (1041), FILE relative to the current source directory.
+# Reproducible: no time stamp, a fixed base.
 function(plovik_resource_image output)
+  cmake_parse_arguments(PARSE_ARGV 1 image "X86_64" "" "")
+  set(windres ${PLOVIK_WINDRES})
+  set(cc ${PLOVIK_MINGW_CC})
+  if(image_X86_64)
+    find_program(PLOVIK_WINDRES64 NAMES x86_64-w64-mingw32-windres REQUIRED)
+    find_program(PLOVIK_MINGW_CC64 NAMES x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-gcc
+                 REQUIRED)
+    set(windres ${PLOVIK_WINDRES64})
+    set(cc ${PLOVIK_MINGW_CC64})
+  endif()
   get_filename_component(stem "${output}" NAME_WE)
   get_filename_component(dir "${output}" DIRECTORY)
   set(script "${dir}/${stem}.rc")
   set(object "${dir}/${stem}.res.o")
   set(text "")
   set(depends "")
-  foreach(entry IN LISTS ARGN)
+  foreach(entry IN LISTS image_UNPARSED_ARGUMENTS)
     string(REPLACE "|" ";" parts "${entry}")
     list(GET parts 0 type)
     list(GET parts 1 name)
@@ -32,8 +43,8 @@ function(plovik_resource_image output)
   file(GENERATE OUTPUT "${script}" CONTENT "${text}")
   add_custom_command(
     OUTPUT "${output}"
-    COMMAND ${PLOVIK_WINDRES} -O coff -i "${script}" -o "${object}"
-    COMMAND ${PLOVIK_MINGW_CC} -shared -nostdlib -s -Wl,-e,0 -Wl,--no-insert-timestamp
+    COMMAND ${windres} -O coff -i "${script}" -o "${object}"
+    COMMAND ${cc} -shared -nostdlib -s -Wl,-e,0 -Wl,--no-insert-timestamp
             -Wl,--disable-auto-image-base -o "${output}" "${object}"
     DEPENDS "${script}" ${depends}
     COMMENT "Building the resource image ${stem}"

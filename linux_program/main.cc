@@ -13,8 +13,9 @@
 
 #include "linux_program/configuration/configuration.h"
 #include "linux_program/configuration/layer_setup.h"
-#include "linux_program/configuration/settings.h"
 #include "linux_program/configuration/registry_source.h"
+#include "linux_program/configuration/settings.h"
+#include "linux_program/release/maker_certificate.h"
 #include "linux_program/release/release_exe.h"
 #include "linux_program/run/failure_line.h"
 #include "linux_program/run/outcome.h"
@@ -126,7 +127,7 @@ std::string GameLine(const linux_program::Settings& settings,
   return "Game: drive C: " + drive.host + " (" + drive.variable + ")";
 }
 
-int Run(const linux_program::Settings& settings) {
+int Run(const linux_program::Settings& settings, const linux_program::Signer& signer, bool pinned) {
   // Behind a running Wine's back the program could rewrite a running game's
   // files or read a stale user.reg: it touches nothing there.
   linux_program::WineGuard guard(settings.prefix, settings.tmpDir);
@@ -149,8 +150,9 @@ int Run(const linux_program::Settings& settings) {
   }
   // Standard output is the record of what was shown; these go to the terminal.
   const std::string version = linux_program::ReleaseFileVersion();
-  std::fprintf(stderr, "Release: %s (file version %s)\n", settings.exe.c_str(),
-               version.empty() ? "unknown" : version.c_str());
+  std::fprintf(stderr, "Release: %s (file version %s, %s)\n", settings.exe.c_str(),
+               version.empty() ? "unknown" : version.c_str(),
+               linux_program::SignatureText(signer, pinned).c_str());
   std::fprintf(stderr, "%s\n", GameLine(settings, config).c_str());
   // The layer is handed what the checks passed, once: the run sees nothing
   // else.
@@ -172,10 +174,15 @@ int Run(const linux_program::Settings& settings) {
     code = ExitCodeFor(guard.state());
   } else {
     code = linux_program::ExitCodeFor(outcome, report.status);
-    const std::string why = outcome == RunOutcome::Reported ? linux_program::FailureLine(report)
-                            : outcome == RunOutcome::NotStarted
-                                ? "the updater could not start: out of memory"
-                                : "";
+    std::string why = outcome == RunOutcome::Reported ? linux_program::FailureLine(report)
+                      : outcome == RunOutcome::NotStarted
+                          ? "the updater could not start: out of memory"
+                          : "";
+    // The exe's bytes are held from the check: only memory for a payload's
+    // block can be wanting.
+    if (outcome == RunOutcome::Reported && report.step == UpdateStep::LoadPayload) {
+      why = settings.exe + ": " + linux_program::PayloadNotLoaded(report.row);
+    }
     if (!why.empty()) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
     if (outcome != RunOutcome::Reported) std::puts("Nothing was changed.");
   }
@@ -204,8 +211,11 @@ int main(int argc, char** argv) {
   if (args.list) {
     return linux_program::ListPrefixes(settings, kGameKeyPath) ? 0 : kNotInstalledExit;
   }
+  // Checked whole before anything else: a refused exe asks nothing.
+  const std::string maker = linux_program::kMakerCertificatePem;
+  linux_program::Signer signer;
   std::string problem;
-  if (!linux_program::UseReleaseExe(settings.exe.c_str(), &problem)) {
+  if (!linux_program::UseReleaseExe(settings.exe.c_str(), maker, &signer, &problem)) {
     std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, settings.exe.c_str(),
                  problem.c_str());
     return kPackageBrokenExit;
@@ -213,7 +223,7 @@ int main(int argc, char** argv) {
   int code = kNotInstalledExit;
   switch (linux_program::ChoosePrefix(kGameKeyPath, &settings)) {
     case linux_program::PrefixChoice::Chosen:
-      code = Run(settings);
+      code = Run(settings, signer, !maker.empty());
       break;
     case linux_program::PrefixChoice::NotFound:
       break;

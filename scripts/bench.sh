@@ -16,7 +16,7 @@ cmake --preset native-release >/dev/null
 # The Linux program, the stand-in exe it is handed, the floors, and exes
 # that carry larger payloads.
 cmake --build --preset native-release --target plovik-update plovik_standin_exe design_update \
-  raw_update bench_scaled_x10 bench_scaled_x100
+  raw_update check_exe bench_scaled_x10 bench_scaled_x100
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 --target PlovikUpdate boxdriver
 
@@ -29,6 +29,7 @@ x86_64-w64-mingw32-g++-posix -Os -mwindows -static -o "$out/one_box.exe" bench/o
   --exe build/native-release/windows/updater/PlovikUpdate.exe \
   --design build/native-release/bench/design_update \
   --raw build/native-release/bench/raw_update \
+  --checks build/native-release/bench/check_exe \
   --payloads build/native-release/windows/updater/package/payloads \
   --scaled-dir build/native-release/bench/scaled \
   --wine-exe build/win64/updater/PlovikUpdate.exe \

@@ -21,7 +21,7 @@ PACKAGES=(
   locales
   python3 python3-pefile
   icoutils
-  osslsigncode openssl
+  osslsigncode openssl libssl-dev
   e2fsprogs util-linux
   hyperfine time
   libyaml-dev pkg-config

@@ -70,6 +70,12 @@ File* OpenFile(const std::string& host, DWORD access, DWORD share, DWORD disposi
     if (IsReadOnly(st) && ((access & GENERIC_WRITE) || truncates)) return nullptr;
     // Truncating is writing, whatever access was asked for.
     const DWORD effective = truncates ? (access | GENERIC_WRITE) : access;
+    // The image the resources come from is never changed under them, under
+    // whatever name it is linked, as Windows refuses a running image.
+    errno = ETXTBSY;
+    if ((effective & GENERIC_WRITE) && IsResourceImageFile(st.st_dev, st.st_ino)) {
+      return nullptr;
+    }
     errno = EBUSY;
     if (!SharingAllows(st.st_dev, st.st_ino, effective, share)) return nullptr;
   } else if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {

@@ -64,6 +64,10 @@ void CloseFile(File* file);
 // compatible with every handle open on it.
 bool SharingAllows(dev_t dev, ino_t ino, DWORD access, DWORD share);
 
+// Whether (device, inode) is the file the resources are read from
+// (resources.cc), which no open may change.
+bool IsResourceImageFile(dev_t device, ino_t inode);
+
 // The Win32 attributes a host file shows: DIRECTORY, READONLY (no owner
 // write bit), ARCHIVE for regular files, NORMAL when nothing else applies.
 DWORD AttributesOf(const struct stat& st);

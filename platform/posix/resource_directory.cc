@@ -2,18 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/pe_headers.h"
+
 namespace platform {
 namespace internal {
 namespace {
 
-// PE/COFF layout: offsets into the headers.
-constexpr uint64_t kDosHeaderSize = 64;
-constexpr uint64_t kNewHeaderOffset = 0x3C;  // e_lfanew
-constexpr uint64_t kCoffHeaderSize = 20;
-constexpr uint16_t kPe32 = 0x10B;
-constexpr uint16_t kPe32Plus = 0x20B;
 constexpr uint64_t kSectionHeaderSize = 40;
-constexpr uint32_t kResourceDirectory = 2;  // index among the data directories
 // A resource directory table's header, and each of its entries.
 constexpr uint64_t kTableHeaderSize = 16;
 constexpr uint64_t kEntrySize = 8;
@@ -22,7 +17,6 @@ constexpr uint32_t kHighBit = 0x80000000u;
 // The levels of the tree: types, then names, then languages.
 constexpr int kLanguageLevel = 2;
 
-constexpr char kNoImage[] = "is no PE image";
 constexpr char kTruncated[] = "is truncated";
 constexpr char kOutsideFile[] = "its resource directory points outside the file";
 constexpr char kOutsideSection[] = "its resource directory points outside the resource section";
@@ -69,40 +63,19 @@ bool ResourceDirectory::Check(const uint8_t* bytes, size_t size, std::string* pr
 
 // Every sum below is taken in 64 bits, where no 32-bit field can overflow.
 bool ResourceDirectory::CheckHeaders(std::string* problem) {
-  if (size_ < kDosHeaderSize || bytes_[0] != 'M' || bytes_[1] != 'Z') {
-    return Fail(kNoImage, problem);
-  }
-  const uint64_t pe = U32(kNewHeaderOffset);
-  if (pe + 4 > size_ || U32(pe) != 0x00004550u) return Fail(kNoImage, problem);  // "PE\0\0"
-  const uint64_t coff = pe + 4;
-  if (coff + kCoffHeaderSize + 2 > size_) return Fail(kTruncated, problem);
-  const uint64_t sections = U16(coff + 2);
-  const uint64_t optionalSize = U16(coff + 16);
-  const uint64_t optional = coff + kCoffHeaderSize;
-  if (optionalSize < 2) return Fail(kNoImage, problem);
-  if (optional + optionalSize > size_) return Fail(kTruncated, problem);
-  uint64_t countAt;
-  const uint16_t magic = U16(optional);
-  if (magic == kPe32) {
-    countAt = 92;
-  } else if (magic == kPe32Plus) {
-    countAt = 108;
-  } else {
-    return Fail(kNoImage, problem);
-  }
-  const uint64_t table = optional + optionalSize;
-  if (table + sections * kSectionHeaderSize > size_) return Fail(kTruncated, problem);
+  PeHeaders headers;
+  const char* phrase;
+  if (!ReadPeHeaders(bytes_, size_, &headers, &phrase)) return Fail(phrase, problem);
   // As the loader reads it: no resource directory unless the header counts
   // it and holds it.
-  if (countAt + 4 > optionalSize || U32(optional + countAt) <= kResourceDirectory) return true;
-  const uint64_t entry = optional + countAt + 4 + 8 * kResourceDirectory;
-  if (entry + 8 > optional + optionalSize) return true;
+  uint64_t entry;
+  if (!DataDirectoryEntry(headers, kResourceDirectory, &entry)) return true;
   const uint32_t rva = U32(entry);
   const uint32_t length = U32(entry + 4);
   if (rva == 0 || length == 0) return true;
   // The section whose bytes in the file hold the whole range.
-  for (uint64_t s = 0; s < sections; ++s) {
-    const uint64_t header = table + s * kSectionHeaderSize;
+  for (uint64_t s = 0; s < headers.sectionCount; ++s) {
+    const uint64_t header = headers.sections + s * kSectionHeaderSize;
     const uint64_t address = U32(header + 12);
     const uint64_t rawSize = U32(header + 16);
     const uint64_t rawOffset = U32(header + 20);

@@ -1,8 +1,15 @@
-// Resources of the module: the PE image UseResourceImage maps, whatever
+// Resources of the module: the PE image UseResourceImage reads, whatever
 // HMODULE the caller names. An HRSRC and the HGLOBAL that LoadResource
-// gives are both the address of the resource's data entry in the mapping;
-// neither needs releasing, as on Windows, so neither is counted as an open
-// handle.
+// gives are both the address of the resource's data entry in the bytes
+// read; neither needs releasing, as on Windows, so neither is counted as an
+// open handle.
+//
+// The image is read whole into memory of its own once, and never read
+// again: whatever happens to the file afterwards (cut short, rewritten,
+// replaced), every resource is the bytes that were checked, and no access
+// can fault. The file itself is not opened for writing while it is in use,
+// as Windows opens no running image for writing (files.cc asks
+// IsResourceImageFile).
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -15,6 +22,7 @@
 #include <utility>
 
 #include "platform/posix/case_fold.h"
+#include "platform/posix/internal.h"
 #include "platform/code_page.h"
 #include "platform/resource_image.h"
 #include "platform/win32.h"
@@ -24,16 +32,20 @@ namespace {
 
 using platform::internal::ResourceDirectory;
 using platform::internal::ResourceKey;
-using platform::internal::ResourceSpan;
 
 struct Image {
-  const uint8_t* base = nullptr;  // null: no image in use
+  uint8_t* base = nullptr;  // null: no image in use
   size_t size = 0;
+  dev_t device = 0;  // the file read
+  ino_t inode = 0;
   ResourceDirectory directory;
-  // The resource LockResource handed out last, whose pages go back to the
-  // file when the next one is locked: one payload resident at a time.
-  ResourceSpan locked = {0, 0};
 };
+
+// A PE image's offsets and sizes are 32-bit: no image is larger.
+constexpr uint64_t kLargestImage = 0xFFFFFFFFu;
+// Memory of this size or more is asked for in huge pages: a few faults
+// instead of one per 4 KiB page.
+constexpr size_t kHugePage = size_t{2} << 20;
 
 // Made on first use, so that a program's static initialiser may call
 // UseResourceImage before the layer's own have run.
@@ -113,12 +125,30 @@ bool EntryOf(const void* handle, uint64_t* entry) {
   return image.directory.IsDataEntry(*entry);
 }
 
-void Advise(const ResourceSpan& span, int advice) {
-  if (span.size == 0) return;
-  static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto begin = reinterpret_cast<uintptr_t>(Current().base + span.offset);
-  const uintptr_t first = begin & ~(page - 1);
-  madvise(reinterpret_cast<void*>(first), begin + span.size - first, advice);
+// Reads the `size` bytes of the file at `fd` into fresh memory; null with
+// *problem saying why when they cannot all be read.
+uint8_t* ReadWhole(int fd, size_t size, std::string* problem) {
+  void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) {
+    SetProblem(problem, std::string("cannot be held in memory: ") + std::strerror(errno));
+    return nullptr;
+  }
+  if (size >= kHugePage) madvise(memory, size, MADV_HUGEPAGE);
+  auto* bytes = static_cast<uint8_t*>(memory);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = read(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      SetProblem(problem, n < 0 ? std::string("cannot be read: ") + std::strerror(errno)
+                                : std::string("was cut short while it was read"));
+      munmap(memory, size);
+      return nullptr;
+    }
+    done += static_cast<size_t>(n);
+  }
+  mprotect(memory, size, PROT_READ);
+  return bytes;
 }
 
 }  // namespace
@@ -138,28 +168,28 @@ bool UseResourceImage(const char* hostPath, std::string* problem) {
     SetProblem(problem, "is no regular file");
     return false;
   }
-  const size_t size = static_cast<size_t>(st.st_size);
-  void* mapped = nullptr;
-  if (size > 0) {
-    mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  }
-  const int mapError = errno;
-  close(fd);
-  if (mapped == MAP_FAILED) {
-    SetProblem(problem, std::string("cannot be mapped: ") + std::strerror(mapError));
+  if (static_cast<uint64_t>(st.st_size) > kLargestImage) {
+    close(fd);
+    SetProblem(problem, "is larger than 4 GiB, more than a PE image can be");
     return false;
   }
+  const size_t size = static_cast<size_t>(st.st_size);
+  uint8_t* bytes = size > 0 ? ReadWhole(fd, size, problem) : nullptr;
+  close(fd);
+  if (size > 0 && !bytes) return false;
   ResourceDirectory directory;
   std::string phrase;
-  if (!directory.Check(static_cast<const uint8_t*>(mapped), size, &phrase)) {
-    if (mapped) munmap(mapped, size);
+  if (!directory.Check(bytes, size, &phrase)) {
+    if (bytes) munmap(bytes, size);
     SetProblem(problem, phrase);
     return false;
   }
   ForgetResourceImage();
   Image& image = Current();
-  image.base = static_cast<const uint8_t*>(mapped);
+  image.base = bytes;
   image.size = size;
+  image.device = st.st_dev;
+  image.inode = st.st_ino;
   image.directory = std::move(directory);
   return true;
 }
@@ -167,10 +197,23 @@ bool UseResourceImage(const char* hostPath, std::string* problem) {
 void ForgetResourceImage() {
   Image& image = Current();
   if (!image.base) return;
-  munmap(const_cast<uint8_t*>(image.base), image.size);
+  munmap(image.base, image.size);
   image = Image();
 }
 
+ImageBytes ResourceImageBytes() {
+  const Image& image = Current();
+  return {image.base, image.size};
+}
+
+namespace internal {
+
+bool IsResourceImageFile(dev_t device, ino_t inode) {
+  const Image& image = Current();
+  return image.base && image.device == device && image.inode == inode;
+}
+
+}  // namespace internal
 }  // namespace platform
 
 HRSRC WINAPI FindResourceA(HMODULE, LPCSTR name, LPCSTR type) {
@@ -182,7 +225,7 @@ HRSRC WINAPI FindResourceA(HMODULE, LPCSTR name, LPCSTR type) {
                             &entry)) {
     return nullptr;
   }
-  return const_cast<uint8_t*>(image.base + entry);
+  return image.base + entry;
 }
 
 DWORD WINAPI SizeofResource(HMODULE, HRSRC res) {
@@ -198,15 +241,7 @@ HGLOBAL WINAPI LoadResource(HMODULE, HRSRC res) {
 LPVOID WINAPI LockResource(HGLOBAL res) {
   uint64_t entry;
   if (!EntryOf(res, &entry)) return nullptr;
-  Image& image = Current();
-  const ResourceSpan span = image.directory.SpanOf(entry);
-  // The caller copies it whole: the last one's pages go back, and this
-  // one's are mapped in one call rather than one fault each.
-  if (image.locked.offset != span.offset || image.locked.size != span.size) {
-    Advise(image.locked, MADV_DONTNEED);
-  }
-  Advise(span, MADV_POPULATE_READ);
-  image.locked = span;
+  const Image& image = Current();
   // Resource bytes are read-only, as in a mapped image.
-  return const_cast<uint8_t*>(image.base + span.offset);
+  return image.base + image.directory.SpanOf(entry).offset;
 }

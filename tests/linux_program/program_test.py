@@ -28,6 +28,8 @@ import threading
 import time
 import unittest
 
+import pefile
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from pylib import facts, pipes, registry, resources, said, test_game  # noqa: E402
 from pylib.wine_server import WineServerDirectory  # noqa: E402
@@ -149,6 +151,25 @@ class LinuxProgram(unittest.TestCase):
         self.assertNotIn("[y/n]", told)
         self.assertEqual(told.splitlines()[-1:],
                          ["plovik-update-seamed: the updater could not start: out of memory"])
+        for target, _ in ROWS:
+            with open(os.path.join(self.root, target), "rb") as f:
+                self.assertEqual(b"old", f.read(), target)
+
+    def test_a_payload_that_cannot_be_loaded_is_named(self):
+        """Without memory for the first payload's block, the run ends
+        PackageBroken at once, and one line names the exe and the payload."""
+        if WRAPPER:
+            self.skipTest("valgrind's allocator takes the place of the one the fault is planted in")
+        env = dict(self.env_with_key({"": "C:\\Game\\", "DLL": "C:\\Game\\DLL"}),
+                   PLOVIK_TEST_FAIL="GlobalAlloc")
+        done = subprocess.run([os.environ["PLOVIK_SEAMED_PROGRAM"], "-y", EXE], env=env,
+                              capture_output=True, timeout=RUN_SECONDS, start_new_session=True)
+        told = done.stderr.decode("utf-8", "replace")
+        first = facts.PAYLOADS[0]
+        self.assertEqual(EXIT["package_broken"], done.returncode, told)
+        self.assertEqual(told.splitlines()[-1:],
+                         [f"plovik-update-seamed: {EXE}: its resource {first['type']} "
+                          f"{first['id']} ({first['file']}) could not be loaded: out of memory"])
         for target, _ in ROWS:
             with open(os.path.join(self.root, target), "rb") as f:
                 self.assertEqual(b"old", f.read(), target)
@@ -465,9 +486,9 @@ class StartUp(Install):
         # file version's two halves.
         fixed = image.index(struct.pack("<I", facts.VERSION_FIXED["Signature"]))
         image[fixed + 8:fixed + 16] = struct.pack("<II", 0x00020003, 0x00040005)
-        other = self.write("other.exe", image)
+        other = self.write("other.exe", resources.with_checksum(image))
         image[fixed:fixed + 4] = b"\0\0\0\0"
-        unversioned = self.write("unversioned.exe", image)
+        unversioned = self.write("unversioned.exe", resources.with_checksum(image))
         on_c = f"Game: drive C: {self.drive_c} (PLOVIK_DRIVE_C)"
         cases = [  # (environment, exe, its file version, the game's line)
             (self.env(), EXE, FILE_VERSION, on_c),
@@ -480,8 +501,8 @@ class StartUp(Install):
             with self.subTest(game, exe=exe):
                 done = self.run_program(env, [exe], answer=b"n\n")
                 self.assertEqual(EXIT["answered_no"], done.returncode)
-                self.assertEqual(f"Release: {exe} (file version {version})\n{game}\n",
-                                 done.preamble)
+                self.assertEqual(f"Release: {exe} (file version {version}, not signed)\n"
+                                 f"{game}\n", done.preamble)
 
     def test_a_file_without_the_key_is_not_installed(self):
         for name, text in (("regedit export", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Other]\n"),
@@ -587,8 +608,16 @@ class RefusedExes(Install):
         last = facts.PAYLOADS[-1]  # renamed, it keeps the type names' order
         lacking = os.path.join(self.root, "lacking.exe")
         resources.copy_with_renamed_type(EXE, last["type"], last["type"][:-1] + "9", lacking)
+        # The last payload's data entry saying it holds no byte.
+        pe = pefile.PE(EXE)
+        entry = next(e for e in pe.DIRECTORY_ENTRY_RESOURCE.entries if str(e.name) == last["type"])
+        data = entry.directory.entries[0].directory.entries[0].data.struct
+        emptied = bytearray(image)
+        struct.pack_into("<I", emptied, data.get_field_absolute_offset("Size"), 0)
         cases = [  # (name, the exe, what is wrong with it)
             ("a text file", self.write("notes.exe", "PlovikUpdate ver1.01\n"), "is no PE image"),
+            ("an empty library", self.write("empty.exe", resources.with_checksum(emptied)),
+             f"carries an empty resource {last['type']} {last['id']} ({last['file']})"),
             ("an exe cut short", self.write("cut.exe", image[:len(image) // 2]), "is truncated"),
             ("an exe lacking a library", lacking,
              f"carries no resource {last['type']} {last['id']} ({last['file']})"),

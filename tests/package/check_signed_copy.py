@@ -6,13 +6,16 @@
 osslsigncode verifies SIGNED against CERT, as README.md tells the maker to;
 SIGNED less its signature must be EXE byte for byte, so that a signed copy
 of an older program fails; with TIMESTAMP_URL the signature must carry a
-time stamp.
+time stamp; and its header's checksum must be the one pefile computes (the
+Linux program refuses an exe whose checksum does not hold).
 """
 
 import os
 import subprocess
 import sys
 import tempfile
+
+import pefile
 
 
 def read(path):
@@ -38,6 +41,10 @@ def problems(exe, signed, cert, timestamp):
             found.append(f"osslsigncode verify against {cert} failed:\n{said}")
         if timestamp and "Timestamp time:" not in said:
             found.append(f"the signature carries no time stamp from {timestamp}:\n{said}")
+        pe = pefile.PE(signed, fast_load=True)
+        if pe.OPTIONAL_HEADER.CheckSum == 0 or pe.OPTIONAL_HEADER.CheckSum != pe.generate_checksum():
+            found.append(f"{signed}'s header checksum is {pe.OPTIONAL_HEADER.CheckSum:#010x}, its "
+                         f"bytes sum to {pe.generate_checksum():#010x}")
         stripped = os.path.join(work, "stripped.exe")
         removed = subprocess.run(["osslsigncode", "remove-signature", "-in", signed,
                                   "-out", stripped], capture_output=True, text=True)

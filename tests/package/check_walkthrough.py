@@ -9,7 +9,9 @@ and the example time-stamp server replaced by a copy of GOOD_PAYLOAD_DIR, a
 throwaway certificate with a passphrase-protected key and a local
 time-stamp server. Each must succeed; the signing run's package checks
 must include the signed copy's, and the verification must say that the
-signature and its time stamp are there.
+signature and its time stamp are there. The Linux program built with the
+maker's certificate must refuse the unsigned exe and take the signed one,
+and its package must name the certificate.
 """
 
 import os
@@ -39,6 +41,36 @@ def walkthrough(readme):
         commands += [line.strip() for line in block.replace("\\\n", " ").splitlines()
                      if line.strip()]
     return commands
+
+
+def pinned_program_problems(tree, cert, work):
+    """The Linux program the walk-through built with the maker's certificate
+    refuses the unsigned exe (exit 6) and takes the signed one (then finds
+    no game in an empty home: exit 4); its package says whose it is."""
+    found = []
+    program = os.path.join(tree, "build", "native-release", "linux_program", "plovik-update")
+    updater = os.path.join(tree, "build", "release", "updater")
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith(("PLOVIK_", "XDG_")) and k != "WINEPREFIX"}
+    env["HOME"] = os.path.join(work, "empty-home")
+    os.makedirs(env["HOME"], exist_ok=True)
+    for exe, code in (("PlovikUpdate.exe", 6), ("PlovikUpdate-signed.exe", 4)):
+        done = subprocess.run([program, "-y", os.path.join(updater, exe)], env=env,
+                              capture_output=True, text=True, stdin=subprocess.DEVNULL)
+        if done.returncode != code:
+            found.append(f"the pinned program on {exe} exited {done.returncode}, not {code}:\n"
+                         f"{done.stderr}")
+    subject = subprocess.run(["openssl", "x509", "-in", cert, "-noout", "-subject", "-nameopt",
+                              "oneline"], capture_output=True, text=True, check=True).stdout
+    subject = subject.strip().removeprefix("subject=").strip()
+    debs = [name for name in os.listdir(os.path.join(tree, "build", "native-release"))
+            if name.endswith(".deb")]
+    description = subprocess.run(["dpkg-deb", "-f", os.path.join(tree, "build", "native-release",
+                                                                 debs[0]), "Description"],
+                                 capture_output=True, text=True).stdout if debs else ""
+    if f"signed with the maker's certificate ({subject})" not in description:
+        found.append(f"the package's description does not name {subject}: {debs} {description!r}")
+    return found
 
 
 def main(argv):
@@ -83,12 +115,14 @@ def main(argv):
                 checks = [output for command, output in outputs if command.startswith("ctest")]
                 if len(checks) < 2 or "package.signed_copy" not in checks[-1]:
                     failures.append("the signing run's package checks lack package.signed_copy")
-                verified = outputs[-1][1]
+                verified = next(output for command, output in outputs
+                                if command.startswith("osslsigncode verify"))
                 for words in ("Signature verification: ok", "Timestamp time:"):
                     if words not in verified:
                         failures.append(f"the verification lacks {words!r}:\n{verified}")
                 if not server.requests:
                     failures.append("the time-stamp server was never asked")
+                failures += pinned_program_problems(tree, cert, work)
     for failure in failures:
         print(f"FAIL {failure}")
     return 1 if failures else 0

@@ -1,42 +1,23 @@
 // The resource image: which files UseResourceImage refuses and with what
 // phrase, that a refusal leaves the image in use alone, that handles are
-// checked, and that only the last locked resource stays mapped in. Lookups
+// checked, that the resources stay the bytes read whatever becomes of the
+// file, and that the file is opened for writing under no name. Lookups
 // themselves are compared with Wine in resource_conformance_test.cc.
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/host_error.h"
 #include "platform/resource_image.h"
 #include "tests/support/layer_test.h"
 #include "tests/support/pe_writer.h"
-
-namespace {
-
-// Every madvise the layer makes, recorded (the program is linked with
-// --wrap=madvise) and passed on.
-struct Advice {
-  uintptr_t address;
-  size_t length;
-  int advice;
-  bool operator==(const Advice& o) const {
-    return address == o.address && length == o.length && advice == o.advice;
-  }
-};
-std::vector<Advice> g_advice;
-
-}  // namespace
-
-extern "C" int __real_madvise(void* address, size_t length, int advice);
-extern "C" int __wrap_madvise(void* address, size_t length, int advice) {
-  g_advice.push_back({reinterpret_cast<uintptr_t>(address), length, advice});
-  return __real_madvise(address, length, advice);
-}
 
 namespace platform_test {
 namespace {
@@ -211,45 +192,105 @@ TEST_F(ResourcesTest, NullAndForeignHandlesFail) {
   }
 }
 
-// Only the last locked resource's pages stay mapped in: locking the next
-// one gives the last one's pages back to the file (MADV_DONTNEED) and
-// brings in the new one's, each range from its first byte's page to its
-// last byte.
-TEST_F(ResourcesTest, LockingGivesTheLastResourcesPagesBack) {
-  const struct {
-    const char* name;
-    uint32_t size, factor, modulus;
-  } resources[] = {{"BIG", 100000, 7, 251}, {"LARGE", 70000, 5, 241}};
-  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto range = [&](const uint8_t* bytes, uint32_t size) {
-    const uintptr_t first = reinterpret_cast<uintptr_t>(bytes) & ~(page - 1);
-    return Advice{first, reinterpret_cast<uintptr_t>(bytes) + size - first, 0};
-  };
-  const uint8_t* locked[2] = {};
-  for (int r = 0; r < 2; ++r) {
-    SCOPED_TRACE(resources[r].name);
-    HRSRC found = FindResourceA(nullptr, resources[r].name, "PATCH");
-    ASSERT_NE(nullptr, found);
-    ASSERT_EQ(resources[r].size, SizeofResource(nullptr, found));
-    g_advice.clear();
-    locked[r] = static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, found)));
-    ASSERT_NE(nullptr, locked[r]);
-    for (uint32_t i = 0; i < resources[r].size; ++i) {
-      ASSERT_EQ(i * resources[r].factor % resources[r].modulus, locked[r][i]) << "byte " << i;
+// The 64-bit layout: the data directories lie 16 bytes later than in a
+// PE32 image, where a PE32+ header holds its stack and heap sizes.
+TEST_F(ResourcesTest, FindsTheResourcesOfA64BitImage) {
+  dir.WriteFile("tiny64.dll", TinyImage::Write64(u"TINY", 7, 1041, "64-bit data"));
+  std::string problem;
+  ASSERT_TRUE(platform::UseResourceImage(dir.HostPath("tiny64.dll").c_str(), &problem)) << problem;
+  EXPECT_EQ("64-bit data", Read("#7", "TINY"));
+}
+
+// A copy of the test program's own image, which the test may change.
+class ImageFileTest : public ResourcesTest {
+ protected:
+  void SetUp() override {
+    ResourcesTest::SetUp();
+    std::filesystem::copy_file(PLOVIK_TEST_IMAGE, dir.HostPath("image.dll"));
+    std::string problem;
+    ASSERT_TRUE(platform::UseResourceImage(dir.HostPath("image.dll").c_str(), &problem)) << problem;
+  }
+
+  // BIG: 100,000 bytes of (i * 7) % 251 (tests/platform/CMakeLists.txt).
+  static void ExpectBig() {
+    const std::string big = Read("BIG", "PATCH");
+    ASSERT_EQ(100000u, big.size());
+    for (uint32_t i = 0; i < big.size(); ++i) {
+      ASSERT_EQ(i * 7 % 251, static_cast<uint8_t>(big[i])) << "byte " << i;
     }
   }
-  Advice givenBack = range(locked[0], resources[0].size);
-  givenBack.advice = MADV_DONTNEED;
-  Advice brought = range(locked[1], resources[1].size);
-  brought.advice = MADV_POPULATE_READ;
-  EXPECT_EQ((std::vector<Advice>{givenBack, brought}), g_advice);
-  // Locking the same one again gives nothing back.
-  g_advice.clear();
-  LockResource(LoadResource(nullptr, FindResourceA(nullptr, "LARGE", "PATCH")));
-  EXPECT_EQ((std::vector<Advice>{brought}), g_advice);
-  // The bytes given back are still there to read, from the file.
-  EXPECT_EQ(0, locked[0][0]);
-  EXPECT_EQ(7, locked[0][1]);
+};
+
+TEST_F(ImageFileTest, ResourcesStayTheBytesReadWhateverBecomesOfTheFile) {
+  const std::string path = dir.HostPath("image.dll");
+  const struct {
+    const char* label;
+    std::function<void()> change;
+  } changes[] = {
+      {"cut to nothing", [&] { ASSERT_EQ(0, truncate(path.c_str(), 0)); }},
+      {"grown", [&] { ASSERT_EQ(0, truncate(path.c_str(), 50 << 20)); }},
+      {"rewritten in place with zeros",
+       [&] { dir.WriteFile("image.dll", Bytes(std::filesystem::file_size(path), 0)); }},
+      {"replaced by another file",
+       [&] {
+         dir.WriteFile("other.dll", TinyImage::Write(u"TINY", 7, 1041, "tiny data"));
+         std::filesystem::rename(dir.HostPath("other.dll"), path);
+       }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.label);
+    c.change();
+    ExpectBig();
+    EXPECT_EQ(kGreeting, Read(MAKEINTRESOURCEA(101), RT_RCDATA));
+  }
+}
+
+// As Windows opens no running image for writing: under its own name, a hard
+// link's, and through a symbolic link, for each way of opening that
+// writes. Reading it, and writing a copy (another file), stay allowed.
+TEST_F(ImageFileTest, TheImageFileIsOpenedForWritingUnderNoName) {
+  ASSERT_EQ(0, link(dir.HostPath("image.dll").c_str(), dir.HostPath("linked.dll").c_str()));
+  std::filesystem::create_symlink(dir.HostPath("image.dll"), dir.HostPath("symlinked.dll"));
+  std::filesystem::copy_file(dir.HostPath("image.dll"), dir.HostPath("copy.dll"));
+  const Bytes before = dir.ReadFile("image.dll");
+  const struct {
+    DWORD access, disposition;
+  } writes[] = {{GENERIC_WRITE, CREATE_ALWAYS},
+                {GENERIC_WRITE, OPEN_EXISTING},
+                {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS},
+                {GENERIC_READ, CREATE_ALWAYS},  // truncating is writing
+                {GENERIC_WRITE, TRUNCATE_EXISTING}};
+  for (const char* name : {"image.dll", "linked.dll", "symlinked.dll"}) {
+    const std::string path = dir.PathOf(name);
+    for (const auto& w : writes) {
+      SCOPED_TRACE(std::string(name) + " access " + std::to_string(w.access) + " disposition " +
+                   std::to_string(w.disposition));
+      platform::ClearHostError();
+      HANDLE h = CreateFileA(path.c_str(), w.access, FILE_SHARE_READ, nullptr, w.disposition,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+      EXPECT_EQ(INVALID_HANDLE_VALUE, h);
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+      EXPECT_EQ(ETXTBSY, platform::LastHostError().error);
+    }
+    HANDLE reading = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(INVALID_HANDLE_VALUE, reading) << name;
+    if (reading != INVALID_HANDLE_VALUE) CloseHandle(reading);
+  }
+  EXPECT_EQ(before, dir.ReadFile("image.dll"));
+  const std::string copy = dir.PathOf("copy.dll");
+  HANDLE h = CreateFileA(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(INVALID_HANDLE_VALUE, h);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  // Once another image is in use, the file is a file like any other.
+  std::string problem;
+  ASSERT_TRUE(platform::UseResourceImage(PLOVIK_TEST_IMAGE, &problem)) << problem;
+  const std::string linked = dir.PathOf("linked.dll");
+  h = CreateFileA(linked.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                  nullptr);
+  EXPECT_NE(INVALID_HANDLE_VALUE, h);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
 }
 
 }  // namespace

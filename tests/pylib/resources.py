@@ -59,4 +59,13 @@ def copy_with_renamed_type(exe, type_name, new_name, destination):
     assert image[offset:offset + len(old)] == old
     image[offset:offset + len(new)] = new
     with open(destination, "wb") as f:
-        f.write(image)
+        f.write(with_checksum(image))
+
+
+def with_checksum(image):
+    """The image (bytes) with its header's CheckSum made the one its bytes
+    sum to, as pefile computes it: a copy changed on purpose, not a
+    damaged one."""
+    pe = pefile.PE(data=bytes(image), fast_load=True)
+    pe.OPTIONAL_HEADER.CheckSum = pe.generate_checksum()
+    return pe.write()

@@ -1,7 +1,8 @@
 // A tiny PE32 image written field by field from the PE/COFF layout, apart
 // from the layer's reader: one resource (type, name, language) in a
 // ".rsrc" section, every field at an offset the test can patch to make the
-// image broken in one known way.
+// image broken in one known way. Or the same as a PE32+ (64-bit) image,
+// whose optional header is longer (the offsets below are PE32's).
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,8 @@ struct TinyImage {
   // language `language`, holding `data` (at most 64 bytes).
   static Bytes Write(const std::u16string& type, uint16_t name, uint16_t language,
                      const std::string& data);
+  static Bytes Write64(const std::u16string& type, uint16_t name, uint16_t language,
+                       const std::string& data);
   // Stores `value` little-endian at `offset`.
   static void Put32(Bytes* image, uint32_t offset, uint32_t value);
   static void Put16(Bytes* image, uint32_t offset, uint16_t value);
