@@ -143,7 +143,8 @@ TEST_F(ReportTest, AFailedWriteNamesTheReasonOfTheCallThatFailed) {
        "No such file or directory"},
       {"the file made read-only before its writing open", [&] { chmod(host.c_str(), 0444); }, 0,
        "Permission denied"},
-      {"the write held back", nullptr, 3, "Device or resource busy"},
+      // The third ask: the write, after the creating and the writing open.
+      {"the write held back", nullptr, kFirstStampOpen - 1, "Device or resource busy"},
   };
   seam::Replace("FindFirstFileA", &SearchAfter);
   for (const Case& c : cases) {
