@@ -14,6 +14,7 @@ constexpr int kPackageBrokenExit = 6;
 constexpr int kWineRunningExit = 7;      // Wine runs in the prefix, or may: nothing written
 constexpr int kSeveralPrefixesExit = 8;  // the game is in more than one prefix; nothing asked
 constexpr int kNotStartedExit = 9;       // the updater could not start; nothing asked
+constexpr int kWineStartedExit = 10;     // done, but Wine started in the prefix meanwhile
 
 // The code for what RunUpdate came to; `status` counts once it reported.
 int ExitCodeFor(RunOutcome outcome, UpdateStatus status);

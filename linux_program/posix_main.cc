@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ using linux_program::kSetupExit;
 using linux_program::kSeveralPrefixesExit;
 using linux_program::kUsageExit;
 using linux_program::kWineRunningExit;
+using linux_program::kWineStartedExit;
 
 // Printed with the program's name, twice.
 const char kUsage[] =
@@ -125,12 +127,12 @@ std::string GameLine(const std::string& prefix, const linux_program::Configurati
   return "Game: drive C: " + root.host + " (" + root.variable + ")";
 }
 
-int Run(const Arguments& args) {
+int Run(const Arguments& args, const linux_program::WineUser& user) {
   // Behind a running Wine's back the program could rewrite a running game's
   // files or read a stale user.reg: it touches nothing there.
   std::string prefix;
   linux_program::FindPrefix(&prefix);
-  linux_program::WineGuard guard(prefix);
+  linux_program::WineGuard guard(prefix, user);
   if (guard.Look(kWineServerWaitMs) != linux_program::WineState::Free) {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, guard.Refusal().c_str());
     return ExitCodeFor(guard.state());
@@ -167,9 +169,12 @@ int Run(const Arguments& args) {
   const RunOutcome outcome = RunUpdate(&report);
   // Nothing more may ask the gate or the watcher, which end with this run.
   platform::InstallSetup(platform::Setup());
+  // A Wine that no lock kept out (another TMPDIR, another /tmp) may have
+  // started while the files were written: the game it runs must start again.
+  const bool started = guard.StartedWhileWriting();
   guard.Release();
   int code;
-  if (guard.state() != linux_program::WineState::Free) {
+  if (guard.state() != linux_program::WineState::Free && !started) {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, guard.Refusal().c_str());
     code = ExitCodeFor(guard.state());
   } else {
@@ -180,6 +185,10 @@ int Run(const Arguments& args) {
                                 : "";
     if (!why.empty()) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
     if (outcome != RunOutcome::Reported) std::puts("Nothing was changed.");
+    if (started) {
+      std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, guard.Refusal().c_str());
+      if (code == 0) code = kWineStartedExit;
+    }
   }
   std::fflush(stdout);
   hold.Release();
@@ -206,10 +215,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, args.exe, problem.c_str());
     return kPackageBrokenExit;
   }
+  // Wine's builds keep its servers in places named after these.
+  linux_program::WineUser user;
+  user.uid = getuid();
+  if (const char* tmpdir = std::getenv("TMPDIR")) user.tmpdir = tmpdir;
   int code = kNotInstalledExit;
   switch (linux_program::ChoosePrefix(args.prefix, kGameKeyPath)) {
     case linux_program::PrefixChoice::Chosen:
-      code = Run(args);
+      code = Run(args, user);
       break;
     case linux_program::PrefixChoice::NotFound:
       break;
