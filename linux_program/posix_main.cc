@@ -209,7 +209,17 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", program_invocation_short_name, PLOVIK_VERSION);
     return 0;
   }
-  if (args.list) return linux_program::ListPrefixes(kGameKeyPath) ? 0 : kNotInstalledExit;
+  if (args.list) {
+    switch (linux_program::ListPrefixes(kGameKeyPath)) {
+      case linux_program::Listing::Whole:
+        return 0;
+      case linux_program::Listing::Incomplete:
+        return kSeveralPrefixesExit;
+      case linux_program::Listing::None:
+        break;
+    }
+    return kNotInstalledExit;
+  }
   std::string problem;
   if (!linux_program::UseReleaseExe(args.exe, &problem)) {
     std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, args.exe, problem.c_str());
@@ -227,6 +237,7 @@ int main(int argc, char** argv) {
     case linux_program::PrefixChoice::NotFound:
       break;
     case linux_program::PrefixChoice::Several:
+    case linux_program::PrefixChoice::Incomplete:
       code = kSeveralPrefixesExit;
       break;
     case linux_program::PrefixChoice::Refused:

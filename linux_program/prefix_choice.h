@@ -1,6 +1,6 @@
 // Which Wine prefix the program updates: the one --prefix or WINEPREFIX
 // names, or else the one prefix the search finds holding the game. Never a
-// guess between two.
+// guess between two, nor past a place the search could not examine.
 #pragma once
 
 #include <string>
@@ -8,10 +8,17 @@
 namespace linux_program {
 
 enum class PrefixChoice {
-  Chosen,    // a prefix to use, or PLOVIK_REGISTRY and PLOVIK_DRIVE_C instead
-  NotFound,  // the search found none
-  Several,   // the search found more than one: listed, none chosen
-  Refused,   // --prefix together with the variables that turn prefixes off
+  Chosen,      // a prefix to use, or PLOVIK_REGISTRY and PLOVIK_DRIVE_C instead
+  NotFound,    // the search found none
+  Several,     // the search found more than one: listed, none chosen
+  Incomplete,  // places could not be examined: what was found listed, none chosen
+  Refused,     // --prefix together with the variables that turn prefixes off
+};
+
+enum class Listing {
+  Whole,       // every place examined, and some prefix holds the game
+  Incomplete,  // places could not be examined
+  None,        // every place examined, and no prefix holds the game
 };
 
 // Settles the prefix for the rest of the run. With `option` (--prefix) or
@@ -22,8 +29,9 @@ enum class PrefixChoice {
 PrefixChoice ChoosePrefix(const char* option, const std::string& keyPath);
 
 // --list: each prefix that holds the game on standard output, one line
-// each, "path<TAB>launcher<TAB>game directory"; skipped records and (when
-// none holds it) where it looked on standard error. False when none does.
-bool ListPrefixes(const std::string& keyPath);
+// each, "path<TAB>launcher<TAB>game directory", each field as OneLine
+// escapes it with its backslashes; skipped records, places that could not
+// be examined and (when none holds it) where it looked on standard error.
+Listing ListPrefixes(const std::string& keyPath);
 
 }  // namespace linux_program
