@@ -43,6 +43,9 @@
    memory (blank lines; one-line keys, in a user.reg and in a UTF-16
    export) and a realistic one, each with the game's key last, against the
    file's size (goal: at most 4 times).
+6. Search: `plovik-update --list` over 50 prefixes of large user.reg files
+   (goal: within 2 s), and beside a Lutris record nested 1,000,000 levels
+   deep, which it refuses at once (goal: within 0.5 s).
 
 Every measure checks afterwards that the files hold the payloads and their
 times, and fails otherwise. --short runs each measure once and judges no
@@ -560,6 +563,47 @@ def bench_search(args, work):
             "median_s": statistics.median(seconds), "seconds": seconds, "goal_s": SEARCH_GOAL_S}
 
 
+# A Lutris record nested a million levels deep beside one prefix with the
+# game: the search refuses it at once, where reading it whole took time in
+# the square of its depth.
+DEEP_RECORD_LEVELS = 1_000_000
+DEEP_RECORD_GOAL_S = 0.5
+
+
+def bench_deep_record(args, work):
+    home = tempfile.mkdtemp(prefix="deep-", dir=work)
+    try:
+        games = os.path.join(home, ".config", "lutris", "games")
+        os.makedirs(games)
+        with open(os.path.join(games, "deep-1700000000.yml"), "w") as f:
+            f.write("game: " + "[" * DEEP_RECORD_LEVELS + "\n")
+        prefix = os.path.join(home, ".wine")
+        os.makedirs(prefix)
+        with open(os.path.join(prefix, "user.reg"), "wb") as f:
+            f.write(wine_user_reg(10))
+        env = dict(os.environ, HOME=home)
+        for name in [k for k in env if k.startswith(("XDG_", "PLOVIK_")) or k == "WINEPREFIX"]:
+            del env[name]
+        seconds = []
+        for _ in range(args.registry_runs):
+            started = time.perf_counter()
+            done = subprocess.run([args.program, "--list"], env=env, capture_output=True)
+            seconds.append(time.perf_counter() - started)
+            if done.returncode != 0 or b"nested deeper than" not in done.stderr:
+                raise RuntimeError(f"--list beside a deep record: {done}")
+    finally:
+        shutil.rmtree(home)
+    return {"levels": DEEP_RECORD_LEVELS, "runs": args.registry_runs,
+            "median_s": statistics.median(seconds), "seconds": seconds,
+            "goal_s": DEEP_RECORD_GOAL_S}
+
+
+def deep_record_row(deep, short):
+    return ("Search: a record %s levels deep --list" % f"{deep['levels']:,}",
+            "%.0f ms" % (deep["median_s"] * 1e3), "Lutris, 1 MiB", "",
+            "<= %.1f s" % deep["goal_s"], verdict(deep["median_s"] <= deep["goal_s"], short))
+
+
 def search_row(search, short):
     return ("Search: %d prefixes --list" % search["prefixes"], "%.0f ms" % (search["median_s"] * 1e3),
             "user.reg %.1f MiB each" % (search["user_reg_bytes"] / 2**20), "",
@@ -622,7 +666,8 @@ def mib(count):
     return "%.1f MiB" % (count / 2**20)
 
 
-def print_table(linux, memory, checks, registry_size, registry_memory, search, wine, short):
+def print_table(linux, memory, checks, registry_size, registry_memory, search, deep, wine,
+                short):
     line = "%-48s %-10s %-12s %-12s %-20s %-16s %s"
     print(line % ("measure", "updater", "design floor", "raw floor", "ratio: design (raw)",
                   "goal", "met"))
@@ -663,7 +708,8 @@ def print_table(linux, memory, checks, registry_size, registry_memory, search, w
             met = verdict(case["median_s"] <= QUESTION_GOAL_S, short)
         print(line % ("To the question: " + case["name"], "%.0f ms" % (case["median_s"] * 1e3),
                       "", "", mib(case["bytes"]), goal, met))
-    for row in registry_memory_rows(registry_memory, short) + [search_row(search, short)]:
+    for row in (registry_memory_rows(registry_memory, short) +
+                [search_row(search, short), deep_record_row(deep, short)]):
         name, figure, beside, ratio, goal, met = row
         print(line % (name, figure, "", "", "%s, %s" % (beside, ratio) if ratio else beside,
                       goal, met))
@@ -707,13 +753,15 @@ def main():
     memory = bench_memory(args, args.work, carrier)
     checks = bench_checks(args, args.work, carrier)
     search = bench_search(args, args.work)
+    deep = bench_deep_record(args, args.work)
     wine = bench_wine(args, args.work)
 
-    print_table(linux, memory, checks, registry_size, registry_memory, search, wine, args.short)
+    print_table(linux, memory, checks, registry_size, registry_memory, search, deep, wine,
+                args.short)
     with open(args.out, "w") as f:
         json.dump({"short": args.short, "linux": linux, "memory": memory, "checks": checks,
                    "registry_size": registry_size, "registry_memory": registry_memory,
-                   "search": search, "wine": wine}, f,
+                   "search": search, "deep_record": deep, "wine": wine}, f,
                   indent=2)
     print(f"figures written to {args.out}")
     return 0

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ using linux_program::kSetupExit;
 using linux_program::kSeveralPrefixesExit;
 using linux_program::kUsageExit;
 using linux_program::kWineRunningExit;
+using linux_program::kWineStartedExit;
 
 // Printed with the program's name, twice.
 const char kUsage[] =
@@ -129,8 +131,12 @@ std::string GameLine(const linux_program::Settings& settings,
 
 int Run(const linux_program::Settings& settings, const linux_program::Signer& signer, bool pinned) {
   // Behind a running Wine's back the program could rewrite a running game's
-  // files or read a stale user.reg: it touches nothing there.
-  linux_program::WineGuard guard(settings.prefix, settings.tmpDir);
+  // files or read a stale user.reg: it touches nothing there. Wine's builds
+  // keep its servers in places named after the user and TMPDIR.
+  linux_program::WineUser user;
+  user.uid = getuid();
+  user.tmpdir = settings.tmpDir;
+  linux_program::WineGuard guard(settings.prefix, user);
   if (guard.Look(kWineServerWaitMs) != linux_program::WineState::Free) {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, guard.Refusal().c_str());
     return ExitCodeFor(guard.state());
@@ -167,9 +173,12 @@ int Run(const linux_program::Settings& settings, const linux_program::Signer& si
   const RunOutcome outcome = RunUpdate(&report);
   // Nothing more may ask the gate or the presenter, which end with this run.
   platform::InstallSetup(platform::Setup());
+  // A Wine that no lock kept out (another TMPDIR, another /tmp) may have
+  // started while the files were written: the game it runs must start again.
+  const bool started = guard.StartedWhileWriting();
   guard.Release();
   int code;
-  if (guard.state() != linux_program::WineState::Free) {
+  if (guard.state() != linux_program::WineState::Free && !started) {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, guard.Refusal().c_str());
     code = ExitCodeFor(guard.state());
   } else {
@@ -185,6 +194,10 @@ int Run(const linux_program::Settings& settings, const linux_program::Signer& si
     }
     if (!why.empty()) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
     if (outcome != RunOutcome::Reported) std::puts("Nothing was changed.");
+    if (started) {
+      std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, guard.Refusal().c_str());
+      if (code == 0) code = kWineStartedExit;
+    }
   }
   std::fflush(stdout);
   hold.Release();
@@ -209,7 +222,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.list) {
-    return linux_program::ListPrefixes(settings, kGameKeyPath) ? 0 : kNotInstalledExit;
+    switch (linux_program::ListPrefixes(settings, kGameKeyPath)) {
+      case linux_program::Listing::Whole:
+        return 0;
+      case linux_program::Listing::Incomplete:
+        return kSeveralPrefixesExit;
+      case linux_program::Listing::None:
+        break;
+    }
+    return kNotInstalledExit;
   }
   // Checked whole before anything else: a refused exe asks nothing.
   const std::string maker = linux_program::kMakerCertificatePem;
@@ -228,6 +249,7 @@ int main(int argc, char** argv) {
     case linux_program::PrefixChoice::NotFound:
       break;
     case linux_program::PrefixChoice::Several:
+    case linux_program::PrefixChoice::Incomplete:
       code = kSeveralPrefixesExit;
       break;
     case linux_program::PrefixChoice::Refused:

@@ -135,6 +135,7 @@ bool ReadLines(int fd, Scanner* scanner, std::string* problem) {
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       more = scanner->Take(line);
       start = stop + 1;
+      if (!found) break;  // the last line, without its line end
     }
     buffer.erase(0, start < buffer.size() ? start : buffer.size());
   }
@@ -155,20 +156,23 @@ UserRegScan ScanUserReg(const std::string& path, const std::string& keyPath, std
   struct stat st;
   Scanner scanner(keyPath);
   bool read = false;
+  UserRegScan unread = UserRegScan::Unreadable;
   if (fstat(fd, &st) != 0) {
     *problem = std::string("cannot be read: ") + std::strerror(errno);
   } else if (!S_ISREG(st.st_mode)) {
     *problem = "is not a regular file";
+    unread = UserRegScan::NoRegistry;
   } else if (static_cast<size_t>(st.st_size) > kMaxRegistryBytes) {
     *problem = "is larger than 64 MiB";
+    unread = UserRegScan::NoRegistry;
   } else {
     read = ReadLines(fd, &scanner, problem);
   }
   close(fd);
-  if (!read) return UserRegScan::Unreadable;
+  if (!read) return unread;
   if (!scanner.RegistryFile()) {
     *problem = "is no Wine registry file";
-    return UserRegScan::Unreadable;
+    return UserRegScan::NoRegistry;
   }
   return scanner.Directory(directory) ? UserRegScan::HasKey : UserRegScan::NoKey;
 }

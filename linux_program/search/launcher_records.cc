@@ -10,10 +10,81 @@
 namespace linux_program {
 namespace {
 
+// The launchers' records nest a few levels. libyaml's scanner takes time in
+// the square of the nesting, and a JSON value takes memory many times its
+// text's, so deeper text is refused before it is loaded.
+constexpr int kMaxDepth = 64;
+
+// False, with `problem` naming the line, when the first document nests
+// deeper than kMaxDepth. Its events are read only that far: the cost
+// stays bounded whatever follows. Malformed text passes, for the loader
+// to name.
+bool ShallowEnough(const std::string& text, std::string* problem) {
+  yaml_parser_t parser;
+  if (!yaml_parser_initialize(&parser)) {
+    *problem = "cannot be read: out of memory";
+    return false;
+  }
+  yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()),
+                               text.size());
+  bool shallow = true;
+  int depth = 0;
+  for (bool more = true; more;) {
+    yaml_event_t event;
+    if (!yaml_parser_parse(&parser, &event)) break;
+    const yaml_event_type_t type = event.type;
+    if (type == YAML_SEQUENCE_START_EVENT || type == YAML_MAPPING_START_EVENT) {
+      if (++depth > kMaxDepth) {
+        *problem = "line " + std::to_string(event.start_mark.line + 1) + ": nested deeper than " +
+                   std::to_string(kMaxDepth) + " levels";
+        shallow = false;
+      }
+    } else if (type == YAML_SEQUENCE_END_EVENT || type == YAML_MAPPING_END_EVENT) {
+      --depth;
+    }
+    more = shallow && type != YAML_DOCUMENT_END_EVENT && type != YAML_STREAM_END_EVENT;
+    yaml_event_delete(&event);
+  }
+  yaml_parser_delete(&parser);
+  return shallow;
+}
+
+// JSON's events, read only as far as the nesting stays within kMaxDepth.
+class JsonDepth : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  bool TooDeep() const { return depth_ > kMaxDepth; }
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return ++depth_ <= kMaxDepth; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override {
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) override { return ++depth_ <= kMaxDepth; }
+  bool end_array() override {
+    --depth_;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  int depth_ = 0;
+};
+
 // The first YAML document of a text, held for as long as it lives.
 class YamlDocument {
  public:
   explicit YamlDocument(const std::string& text) {
+    if (!ShallowEnough(text, &problem_)) return;
     yaml_parser_t parser;
     if (!yaml_parser_initialize(&parser)) {
       problem_ = "cannot be read: out of memory";
@@ -98,6 +169,12 @@ bool BottlesCustomPath(const std::string& text, std::string* path, std::string* 
 bool HeroicWinePrefixes(const std::string& text, std::vector<std::string>* prefixes,
                         std::string* problem) {
   prefixes->clear();
+  JsonDepth depth;
+  nlohmann::json::sax_parse(text, &depth);
+  if (depth.TooDeep()) {
+    *problem = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
+    return false;
+  }
   const nlohmann::json games = nlohmann::json::parse(text, nullptr, false);
   if (games.is_discarded()) {
     *problem = "is no JSON";

@@ -7,22 +7,27 @@
 
 #include <cstdio>
 
+#include "linux_program/run/one_line.h"
 #include "linux_program/search/prefix_search.h"
 
 namespace linux_program {
 namespace {
 
 std::string Line(const FoundPrefix& found) {
-  return found.path + "\t" + found.launcher + "\t" + found.directory;
+  return OneLine(found.path, true) + "\t" + OneLine(found.launcher, true) + "\t" +
+         OneLine(found.directory, true);
+}
+
+void Say(const std::string& line) {
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, OneLine(line, false).c_str());
 }
 
 void Search(const Settings& settings, const std::string& keyPath, SearchRoots* roots,
             PrefixSearch* search) {
   *roots = RootsFor(settings);
   SearchPrefixes(*roots, keyPath, search);
-  for (const std::string& line : search->skipped) {
-    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
-  }
+  for (const std::string& line : search->skipped) Say(line);
+  for (const std::string& line : search->unexamined) Say(line);
 }
 
 }  // namespace
@@ -44,6 +49,15 @@ PrefixChoice ChoosePrefix(const std::string& keyPath, Settings* settings) {
   SearchRoots roots;
   PrefixSearch search;
   Search(*settings, keyPath, &roots, &search);
+  if (!search.unexamined.empty()) {
+    std::fprintf(
+        stderr, "%s: %s: name the prefix to update with --prefix DIR (or WINEPREFIX=DIR)%s\n",
+        program_invocation_short_name, Incomplete(search).c_str(), search.found.empty() ? "" : ":");
+    for (const FoundPrefix& found : search.found) {
+      std::fprintf(stderr, "  %s\n", Line(found).c_str());
+    }
+    return PrefixChoice::Incomplete;
+  }
   if (search.found.empty()) {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
                  WhereSearched(roots, search).c_str());
@@ -61,21 +75,27 @@ PrefixChoice ChoosePrefix(const std::string& keyPath, Settings* settings) {
   }
   const FoundPrefix& found = search.found.front();
   std::fprintf(stderr, "Found the game in the Wine prefix %s (%s), its directory %s\n",
-               found.path.c_str(), found.launcher.c_str(), found.directory.c_str());
+               OneLine(found.path, false).c_str(), found.launcher.c_str(),
+               OneLine(found.directory, false).c_str());
   settings->prefix = WithoutTrailingSlashes(found.path);
   return PrefixChoice::Chosen;
 }
 
-bool ListPrefixes(const Settings& settings, const std::string& keyPath) {
+Listing ListPrefixes(const Settings& settings, const std::string& keyPath) {
   SearchRoots roots;
   PrefixSearch search;
   Search(settings, keyPath, &roots, &search);
   for (const FoundPrefix& found : search.found) std::printf("%s\n", Line(found).c_str());
+  if (!search.unexamined.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, Incomplete(search).c_str());
+    return Listing::Incomplete;
+  }
   if (search.found.empty()) {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
                  WhereSearched(roots, search).c_str());
+    return Listing::None;
   }
-  return !search.found.empty();
+  return Listing::Whole;
 }
 
 }  // namespace linux_program

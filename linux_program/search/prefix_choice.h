@@ -1,6 +1,6 @@
 // Which Wine prefix the program updates: the one --prefix or WINEPREFIX
 // names, or else the one prefix the search finds holding the game. Never a
-// guess between two.
+// guess between two, nor past a place the search could not examine.
 #pragma once
 
 #include <string>
@@ -10,10 +10,17 @@
 namespace linux_program {
 
 enum class PrefixChoice {
-  Chosen,    // a prefix to use, or PLOVIK_REGISTRY and PLOVIK_DRIVE_C instead
-  NotFound,  // the search found none
-  Several,   // the search found more than one: listed, none chosen
-  Refused,   // --prefix together with the variables that turn prefixes off
+  Chosen,      // a prefix to use, or PLOVIK_REGISTRY and PLOVIK_DRIVE_C instead
+  NotFound,    // the search found none
+  Several,     // the search found more than one: listed, none chosen
+  Incomplete,  // places could not be examined: what was found listed, none chosen
+  Refused,     // --prefix together with the variables that turn prefixes off
+};
+
+enum class Listing {
+  Whole,       // every place examined, and some prefix holds the game
+  Incomplete,  // places could not be examined
+  None,        // every place examined, and no prefix holds the game
 };
 
 // Settles `settings->prefix` for the rest of the run. With --prefix or
@@ -24,8 +31,9 @@ enum class PrefixChoice {
 PrefixChoice ChoosePrefix(const std::string& keyPath, Settings* settings);
 
 // --list: each prefix that holds the game on standard output, one line
-// each, "path<TAB>launcher<TAB>game directory"; skipped records and (when
-// none holds it) where it looked on standard error. False when none does.
-bool ListPrefixes(const Settings& settings, const std::string& keyPath);
+// each, "path<TAB>launcher<TAB>game directory", each field as OneLine
+// escapes it with its backslashes; skipped records, places that could not
+// be examined and (when none holds it) where it looked on standard error.
+Listing ListPrefixes(const Settings& settings, const std::string& keyPath);
 
 }  // namespace linux_program

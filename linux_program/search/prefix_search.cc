@@ -31,6 +31,13 @@ struct Candidate {
   const char* launcher;
 };
 
+// What a path the search meets is.
+enum class PathKind { Directory, None, Unexaminable };
+
+// Where nothing is, or something that is no directory, the launcher keeps
+// nothing either; any other error leaves the place unexamined.
+bool NothingThere(int error) { return error == ENOENT || error == ENOTDIR; }
+
 class Search {
  public:
   Search(const SearchRoots& roots, PrefixSearch* result) : roots_(roots), result_(result) {}
@@ -42,13 +49,27 @@ class Search {
   // A record that names a prefix: the prefix, if it is there.
   void AddNamed(const std::string& record, const std::string& named, const char* launcher) {
     const std::string path = Expand(named);
+    if (NamesDirectory(record, path, named, "")) Add(path, launcher);
+  }
+
+  // Whether the directory `path` that `record` names (as `named`, the
+  // `what` it is) is there; a line when it is not, or cannot be examined.
+  bool NamesDirectory(const std::string& record, const std::string& path, const std::string& named,
+                      const std::string& what) {
     if (path.empty() || path[0] != '/') {
-      Skip(record, "names \"" + named + "\", which is no absolute path");
-    } else if (!IsDirectory(path)) {
-      Skip(record, "names " + path + ", which is no directory");
-    } else {
-      Add(path, launcher);
+      Skip(record, "names " + what + "\"" + named + "\", which is no absolute path");
+      return false;
     }
+    switch (Kind(path)) {
+      case PathKind::Directory:
+        return true;
+      case PathKind::None:
+        Skip(record, "names " + what + path + ", which is no directory");
+        break;
+      case PathKind::Unexaminable:
+        break;
+    }
+    return false;
   }
 
   // Every directory in `dir` as a prefix of `launcher`.
@@ -57,17 +78,18 @@ class Search {
   }
 
   // The whole file at `path`, or false: silently when there is none, with a
-  // line when it cannot be read.
+  // line when it cannot be read or is no record.
   bool ReadRecord(const std::string& path, std::string* text) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-      if (errno != ENOENT) Skip(path, std::string("cannot be read: ") + std::strerror(errno));
+      if (!NothingThere(errno)) Unexamined(path, "cannot be read", errno);
       return false;
     }
     std::string why;
+    int error = 0;
     struct stat st;
     if (fstat(fd, &st) != 0) {
-      why = std::string("cannot be read: ") + std::strerror(errno);
+      error = errno;
     } else if (!S_ISREG(st.st_mode)) {
       why = "is not a regular file";
     } else if (static_cast<size_t>(st.st_size) > kMaxRecordBytes) {
@@ -78,7 +100,7 @@ class Search {
       for (;;) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) why = std::string("cannot be read: ") + std::strerror(errno);
+        if (n < 0) error = errno;
         if (n <= 0) break;
         text->append(buffer, static_cast<size_t>(n));
         if (text->size() > kMaxRecordBytes) {
@@ -88,12 +110,18 @@ class Search {
       }
     }
     close(fd);
+    if (error != 0) Unexamined(path, "cannot be read", error);
     if (!why.empty()) Skip(path, why);
-    return why.empty();
+    return error == 0 && why.empty();
   }
 
   void Skip(const std::string& what, const std::string& why) {
-    result_->skipped.push_back(what + ": " + why + "; skipped");
+    Say(what + ": " + why + "; skipped", &result_->skipped);
+  }
+
+  // A place the game may be in, which could not be looked into.
+  void Unexamined(const std::string& path, const char* what, int error) {
+    Say(path + ": " + what + ": " + std::strerror(error), &result_->unexamined);
   }
 
   // Each candidate that is a directory not seen before, looked into.
@@ -101,14 +129,18 @@ class Search {
     std::set<std::pair<dev_t, ino_t>> seen;
     for (const Candidate& candidate : candidates_) {
       struct stat st;
-      if (stat(candidate.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-      if (!seen.insert({st.st_dev, st.st_ino}).second) continue;
+      if (stat(candidate.path.c_str(), &st) != 0) {
+        if (!NothingThere(errno)) Unexamined(candidate.path, "cannot be examined", errno);
+        continue;
+      }
+      if (!S_ISDIR(st.st_mode) || !seen.insert({st.st_dev, st.st_ino}).second) continue;
       const std::string userReg = candidate.path + "/user.reg";
       std::string directory, problem;
       const UserRegScan scan = ScanUserReg(userReg, keyPath, &directory, &problem);
       if (scan == UserRegScan::NoFile) continue;
       ++result_->prefixes;
-      if (scan == UserRegScan::Unreadable) Skip(userReg, problem);
+      if (scan == UserRegScan::NoRegistry) Skip(userReg, problem);
+      if (scan == UserRegScan::Unreadable) Say(userReg + ": " + problem, &result_->unexamined);
       if (scan != UserRegScan::HasKey) continue;
       std::string utf8;
       Cp932ToUtf8Replacing(directory, &utf8);
@@ -116,14 +148,23 @@ class Search {
     }
   }
 
-  // The names in `dir` that end in `suffix`, sorted; none when it cannot be
-  // listed.
-  static std::vector<std::string> Entries(const std::string& dir, const char* suffix) {
+  // The names in `dir` that end in `suffix`, sorted; none, with a line,
+  // when it cannot be listed.
+  std::vector<std::string> Entries(const std::string& dir, const char* suffix) {
     std::vector<std::string> names;
     DIR* stream = opendir(dir.c_str());
-    if (!stream) return names;
+    if (!stream) {
+      if (!NothingThere(errno)) Unexamined(dir, "cannot be listed", errno);
+      return names;
+    }
     const size_t length = std::strlen(suffix);
-    while (const dirent* entry = readdir(stream)) {
+    for (;;) {
+      errno = 0;
+      const dirent* entry = readdir(stream);
+      if (!entry) {
+        if (errno != 0) Unexamined(dir, "cannot be listed", errno);
+        break;
+      }
       const std::string name = entry->d_name;
       if (name == "." || name == ".." || name.size() <= length ||
           name.compare(name.size() - length, length, suffix) != 0) {
@@ -136,9 +177,14 @@ class Search {
     return names;
   }
 
-  static bool IsDirectory(const std::string& path) {
+  // Whether `path` is a directory; a line when it cannot be examined.
+  PathKind Kind(const std::string& path) {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (stat(path.c_str(), &st) == 0)
+      return S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::None;
+    if (NothingThere(errno)) return PathKind::None;
+    Unexamined(path, "cannot be examined", errno);
+    return PathKind::Unexaminable;
   }
 
   const SearchRoots& roots() const { return roots_; }
@@ -151,9 +197,15 @@ class Search {
     return path;
   }
 
+  // Each line once, however many records lead to it.
+  void Say(const std::string& line, std::vector<std::string>* lines) {
+    if (said_.insert(line).second) lines->push_back(line);
+  }
+
   const SearchRoots& roots_;
   PrefixSearch* result_;
   std::vector<Candidate> candidates_;
+  std::set<std::string> said_;
 };
 
 // Lutris: a YAML file per game, named after the game's slug and a time
@@ -165,7 +217,7 @@ void Lutris(Search* search) {
   for (const std::string& dir :
        {roots.configHome + "/lutris/games", roots.dataHome + "/lutris/games",
         flatpak + "/config/lutris/games", flatpak + "/data/lutris/games"}) {
-    for (const std::string& name : Search::Entries(dir, ".yml")) {
+    for (const std::string& name : search->Entries(dir, ".yml")) {
       const std::string record = dir + "/" + name;
       std::string text, prefix, problem;
       if (!search->ReadRecord(record, &text)) continue;
@@ -197,12 +249,8 @@ void Bottles(Search* search) {
     if (search->ReadRecord(record, &text)) {
       if (!BottlesCustomPath(text, &custom, &problem)) {
         search->Skip(record, problem);
-      } else if (!custom.empty()) {
-        if (custom[0] != '/' || !Search::IsDirectory(custom)) {
-          search->Skip(record, "names " + custom + ", which is no directory");
-        } else {
-          search->AddEach(custom, "Bottles");
-        }
+      } else if (!custom.empty() && search->NamesDirectory(record, custom, custom, "")) {
+        search->AddEach(custom, "Bottles");
       }
     }
     search->AddEach(base + "/bottles", "Bottles");
@@ -217,14 +265,16 @@ void Steam(Search* search) {
   std::vector<std::string> libraries;
   // ~/.steam/steam is Steam's link to where it is installed (Debian's
   // package installs it in ~/.steam/debian-installation): each
-  // installation, and each library, is read once, by its own path first.
+  // installation, and each library, is read once, by its own path first,
+  // however often a file lists it.
   std::set<std::pair<dev_t, ino_t>> installations, seen;
+  std::set<std::string> listedOnce;
   for (const std::string& steam :
        {roots.dataHome + "/Steam", roots.home + "/.local/share/Steam",
         roots.home + "/.steam/debian-installation", roots.home + "/.steam/steam",
         roots.home + "/.var/app/com.valvesoftware.Steam/.local/share/Steam"}) {
     struct stat st;
-    if (stat(steam.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+    if (search->Kind(steam) != PathKind::Directory || stat(steam.c_str(), &st) != 0 ||
         !installations.insert({st.st_dev, st.st_ino}).second) {
       continue;
     }
@@ -238,9 +288,8 @@ void Steam(Search* search) {
       continue;
     }
     for (const std::string& library : listed) {
-      if (library[0] != '/' || !Search::IsDirectory(library)) {
-        search->Skip(record, "names the library " + library + ", which is no directory");
-      } else {
+      if (listedOnce.insert(library).second &&
+          search->NamesDirectory(record, library, library, "the library ")) {
         libraries.push_back(library);
       }
     }
@@ -249,7 +298,7 @@ void Steam(Search* search) {
     struct stat st;
     if (stat(library.c_str(), &st) != 0 || !seen.insert({st.st_dev, st.st_ino}).second) continue;
     const std::string compatdata = library + "/steamapps/compatdata";
-    for (const std::string& app : Search::Entries(compatdata, "")) {
+    for (const std::string& app : search->Entries(compatdata, "")) {
       search->Add(compatdata + "/" + app + "/pfx", "Steam");
     }
   }
@@ -261,14 +310,14 @@ void Steam(Search* search) {
 void Heroic(Search* search) {
   const SearchRoots& roots = search->roots();
   const std::string prefixes = roots.home + "/Games/Heroic/Prefixes";
-  for (const std::string& name : Search::Entries(prefixes, "")) {
+  for (const std::string& name : search->Entries(prefixes, "")) {
     search->Add(prefixes + "/" + name, "Heroic");
     search->AddEach(prefixes + "/" + name, "Heroic");
   }
   for (const std::string& dir :
        {roots.configHome + "/heroic/GamesConfig",
         roots.home + "/.var/app/com.heroicgameslauncher.hgl/config/heroic/GamesConfig"}) {
-    for (const std::string& name : Search::Entries(dir, ".json")) {
+    for (const std::string& name : search->Entries(dir, ".json")) {
       const std::string record = dir + "/" + name;
       std::string text, problem;
       std::vector<std::string> named;
@@ -311,6 +360,14 @@ void SearchPrefixes(const SearchRoots& roots, const std::string& keyPath, Prefix
   search.AddEach(roots.home + "/.PlayOnLinux/wineprefix", "PlayOnLinux");
   search.AddEach(roots.home + "/.cxoffice", "CrossOver");
   search.Finish(keyPath);
+}
+
+std::string Incomplete(const PrefixSearch& search) {
+  const size_t found = search.found.size(), unexamined = search.unexamined.size();
+  return "the game is in " + (found == 0 ? std::string("no") : std::to_string(found)) +
+         (found == 1 ? " Wine prefix" : " Wine prefixes") + " the program could examine, and " +
+         std::to_string(unexamined) + (unexamined == 1 ? " place" : " places") +
+         " could not be examined";
 }
 
 std::string WhereSearched(const SearchRoots& roots, const PrefixSearch& search) {

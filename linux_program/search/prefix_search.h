@@ -32,9 +32,13 @@ struct FoundPrefix {
 
 struct PrefixSearch {
   std::vector<FoundPrefix> found;
-  // One line each: a record or a prefix's user.reg that was skipped, and
-  // why (missing, unreadable, malformed).
+  // One line each, each said once: a record or a prefix's user.reg that
+  // was skipped, and why (it names no directory, is malformed, is no
+  // registry).
   std::vector<std::string> skipped;
+  // One line each, each said once: a place that could not be listed, read
+  // or examined, and why. The game may be there.
+  std::vector<std::string> unexamined;
   size_t prefixes = 0;  // how many distinct prefixes were looked into
 };
 
@@ -45,5 +49,9 @@ void SearchPrefixes(const SearchRoots& roots, const std::string& keyPath, Prefix
 
 // One line saying where the search looked, for when it found nothing.
 std::string WhereSearched(const SearchRoots& roots, const PrefixSearch& search);
+
+// One line saying how many prefixes hold the game and how many places
+// could not be examined, for when some could not.
+std::string Incomplete(const PrefixSearch& search);
 
 }  // namespace linux_program

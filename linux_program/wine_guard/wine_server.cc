@@ -1,6 +1,5 @@
 #include "linux_program/wine_guard/wine_server.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -10,13 +9,17 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "linux_program/wine_guard/wine_processes.h"
 
 namespace linux_program {
 namespace {
 
 constexpr int kPollMs = 100;
+constexpr char kProcRoot[] = "/proc";
 
 // What a directory Wine would use for its server is to the guard.
 enum class Trust { Absent, Untrusted, Trusted, Unknown };
@@ -62,14 +65,12 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-// The root that Debian's Wine names in the prefix's "wineserver" file: the
-// file's first line, its line end kept, under $TMPDIR (or /tmp). Wine
-// replaces a file whose mode is not 0400 and stops on an empty one, so no
-// server can be found through either. False with `detail` set when the
-// file cannot be read.
-bool NamedRoot(const std::string& prefix, const std::string& tmpDir, std::string* root,
-               std::string* detail) {
-  root->clear();
+// The name that Debian's Wine keeps in the prefix's "wineserver" file: the
+// file's first line, its line end kept. Wine replaces a file whose mode is
+// not 0400 and stops on an empty one, so no server can be found through
+// either: "" then. False with `detail` set when the file cannot be read.
+bool NamedRoot(const std::string& prefix, std::string* name, std::string* detail) {
+  name->clear();
   const std::string path = prefix + "/wineserver";
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
@@ -101,34 +102,33 @@ bool NamedRoot(const std::string& prefix, const std::string& tmpDir, std::string
   if (line.empty()) return true;
   const size_t end = line.find('\n');
   if (end != std::string::npos) line.erase(end + 1);
-  line = line.substr(0, line.find('\0'));  // Wine takes the line as a C string
-  *root = Join(tmpDir, line);
-  // Wine works in the prefix then, so a relative path starts there.
-  if ((*root)[0] != '/') *root = prefix + "/" + *root;
+  *name = line.substr(0, line.find('\0'));  // Wine takes the line as a C string
   return true;
 }
 
-// The directories in which Wine's builds keep their servers' directories.
-bool ServerRoots(const std::string& prefix, const std::string& tmpDir,
-                 std::vector<std::string>* roots, std::string* detail) {
-  const std::string uid = std::to_string(getuid());
-  roots->assign(1, "/tmp/.wine-" + uid);
-  const std::string run = "/run/user/" + uid;
-  if (DIR* dir = opendir(run.c_str())) {
-    closedir(dir);
-    roots->push_back(run + "/wine");
-    return true;
-  }
+// The directories in which Wine's builds keep their servers' directories,
+// for any TMPDIR a Wine of the user may have had: the program's own and
+// none (/tmp).
+bool ServerRoots(const std::string& prefix, const WineUser& user, std::vector<std::string>* roots,
+                 std::string* detail) {
+  const std::string uid = std::to_string(user.uid);
+  *roots = {"/tmp/.wine-" + uid, "/run/user/" + uid + "/wine"};
   std::string named;
-  if (!NamedRoot(prefix, tmpDir, &named, detail)) return false;
-  if (!named.empty()) roots->push_back(named);
+  if (!NamedRoot(prefix, &named, detail)) return false;
+  if (named.empty()) return true;
+  for (const std::string& tmp : {user.tmpdir.value_or("/tmp"), std::string("/tmp")}) {
+    std::string root = Join(tmp, named);
+    // Wine works in the prefix then, so a relative path starts there.
+    if (root[0] != '/') root = prefix + "/" + root;
+    if (std::find(roots->begin(), roots->end(), root) == roots->end()) roots->push_back(root);
+  }
   return true;
 }
 
 // Whether `dir` is one Wine would use: a directory of the user's, closed
 // to everyone else. With `make`, one that is missing is made, as a
 // starting server makes it.
-Trust TrustOf(const std::string& dir, bool make, std::string* detail) {
+Trust TrustOf(const std::string& dir, uid_t uid, bool make, std::string* detail) {
   struct stat st;
   if (lstat(dir.c_str(), &st) != 0) {
     // Where Wine cannot reach, no server of it runs.
@@ -143,7 +143,7 @@ Trust TrustOf(const std::string& dir, bool make, std::string* detail) {
       return Trust::Unknown;
     }
   }
-  if (!S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077)) {
+  if (!S_ISDIR(st.st_mode) || st.st_uid != uid || (st.st_mode & 077)) {
     return Trust::Untrusted;
   }
   return Trust::Trusted;
@@ -201,8 +201,8 @@ WineState ExamineLock(const std::string& dir, bool take, std::vector<int>* held,
 
 }  // namespace
 
-WineGuard::WineGuard(const std::string& prefix, const std::optional<std::string>& tmpDir)
-    : prefix_(prefix.empty() ? "" : Absolute(prefix)), tmpDir_(tmpDir ? *tmpDir : "/tmp") {}
+WineGuard::WineGuard(const std::string& prefix, const WineUser& user)
+    : prefix_(prefix.empty() ? "" : Absolute(prefix)), user_(user) {}
 
 WineGuard::~WineGuard() { Release(); }
 
@@ -223,40 +223,74 @@ bool WineGuard::MayWrite() {
   return state_ == WineState::Free;
 }
 
+bool WineGuard::StartedWhileWriting() {
+  if (!decided_ || state_ != WineState::Free || serverName_.empty()) return false;
+  detail_.clear();
+  if (FindServerProcess(kProcRoot, user_.uid, serverName_, &detail_) == ServerProcess::None) {
+    return false;
+  }
+  state_ = WineState::Started;
+  return true;
+}
+
 void WineGuard::Release() {
   for (const int fd : locks_) close(fd);
   locks_.clear();
 }
 
-WineState WineGuard::Examine(bool take) {
-  if (prefix_.empty()) return WineState::Free;
+bool WineGuard::ServerName(WineState* state) {
+  *state = WineState::Free;
+  serverName_.clear();
+  if (prefix_.empty()) return false;
   struct stat st;
   if (stat(prefix_.c_str(), &st) != 0) {
     // No prefix: the configuration check says so.
-    if (errno == ENOENT || errno == ENOTDIR) return WineState::Free;
+    if (errno == ENOENT || errno == ENOTDIR) return false;
     detail_ = Reason(prefix_, errno);
-    return WineState::Unknown;
+    *state = WineState::Unknown;
+    return false;
   }
-  if (st.st_uid != getuid()) {
+  if (st.st_uid != user_.uid) {
     detail_ = UserName(st.st_uid);
-    return WineState::NotYours;
+    *state = WineState::NotYours;
+    return false;
   }
-  char name[64];
-  std::snprintf(name, sizeof name, "/server-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "server-%llx-%llx",
+                static_cast<unsigned long long>(st.st_dev),
                 static_cast<unsigned long long>(st.st_ino));
-  std::vector<std::string> roots;
-  if (!ServerRoots(prefix_, tmpDir_, &roots, &detail_)) return WineState::Unknown;
+  serverName_ = buffer;
+  return true;
+}
+
+WineState WineGuard::Examine(bool take) {
   WineState found = WineState::Free;
+  if (!ServerName(&found)) return found;
+  const std::string& name = serverName_;
+  std::vector<std::string> roots;
+  if (!ServerRoots(prefix_, user_, &roots, &detail_)) return WineState::Unknown;
   for (const std::string& root : roots) {
+    const std::string dir = root + "/" + name;
     std::string detail;
-    Trust trust = TrustOf(root, take, &detail);
-    if (trust == Trust::Trusted) trust = TrustOf(root + name, take, &detail);
+    Trust trust = TrustOf(root, user_.uid, take, &detail);
+    if (trust == Trust::Trusted) trust = TrustOf(dir, user_.uid, take, &detail);
     WineState state = WineState::Free;
     if (trust == Trust::Unknown) state = WineState::Unknown;
-    if (trust == Trust::Trusted) state = ExamineLock(root + name, take, &locks_, &detail);
+    if (trust == Trust::Trusted) state = ExamineLock(dir, take, &locks_, &detail);
     // A running server says more than a place that cannot be examined.
     if (state == WineState::Running || (state == WineState::Unknown && found == WineState::Free)) {
       found = state;
+      detail_ = detail;
+    }
+  }
+  // After the locks: a server that starts later where they do not reach is
+  // found after the writes (StartedWhileWriting).
+  if (found != WineState::Running) {
+    std::string detail;
+    const ServerProcess process = FindServerProcess(kProcRoot, user_.uid, name, &detail);
+    if (process == ServerProcess::Found ||
+        (process == ServerProcess::Unknown && found == WineState::Free)) {
+      found = process == ServerProcess::Found ? WineState::Running : WineState::Unknown;
       detail_ = detail;
     }
   }
@@ -274,6 +308,16 @@ std::string WineGuard::Refusal() const {
              ShellQuoted(prefix_) + " wineserver -k), then run this again";
     case WineState::Unknown:
       return "cannot tell whether Wine is running in " + prefix_ + ": " + detail_;
+    case WineState::Started:
+      if (!detail_.empty()) {
+        return "cannot tell whether Wine started in " + prefix_ +
+               " while the files were written: " + detail_ +
+               ": if it did, close the game and every Wine program in that prefix, then start "
+               "the game again";
+      }
+      return "Wine started in " + prefix_ +
+             " while the files were written: close the game and every Wine program in that "
+             "prefix, then start the game again";
     case WineState::NotYours:
       return "WINEPREFIX: " + prefix_ + " belongs to " + detail_ +
              ", not to you: Wine does not use another user's prefix, nor does this program; "

@@ -71,7 +71,8 @@ def run_case(wine, name, program, exe, scratch):
     if name == "listed":
         done = subprocess.run([program, "--list"], env=env, capture_output=True, timeout=30)
         checks.equal("exit code", facts.LINUX_EXIT_CODES["done"], done.returncode)
-        checks.equal("the prefixes listed", f"{listed}\tWine\t{GAME_VALUE}\n",
+        # Backslashes written twice, so that a line reads back to its bytes.
+        checks.equal("the prefixes listed", f"{listed}\tWine\t{GAME_VALUE.replace(chr(92), chr(92) * 2)}\n",
                      done.stdout.decode())
         checks.equal("standard error", b"", done.stderr)
     else:

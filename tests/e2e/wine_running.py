@@ -13,6 +13,13 @@ the prefix, must find the prefix's Wine server:
   "wine_running") and changes nothing in the prefix, user.reg included.
 - held_under_tmpdir: the same with TMPDIR set for Wine and for the Linux
   program: Debian's Wine then keeps its server's directory under TMPDIR.
+- held_under_another_tmpdir, held_without_tmpdir: the same with TMPDIR set
+  for the holder's Wine only, and for the Linux program only, as a game
+  started from a launcher and a terminal may have them.
+- server_in_a_private_tmp: no holder; a bare wineserver runs in a mount
+  namespace of its own with a /tmp of its own (a tmpfs), as a Flatpak's
+  Wine does: its directory cannot be seen from outside. The Linux program
+  finds it by where it works and refuses as for "held".
 - ends_within_the_wait: the program lets go after a second and ends; its
   server lingers and then ends within the wait. The Linux program waits,
   then updates the game (exit code of "done").
@@ -28,6 +35,10 @@ the prefix, must find the prefix's Wine server:
   stuck in a full pipe), the Linux program holds the server's lock: a
   wineserver started then gives up (exit status 2, "lock held by someone
   else"). Afterwards the update is done and a wineserver starts.
+- started_while_writing: caught so, the holder starts with another TMPDIR,
+  where no lock keeps it out, and holds its file. The update is done, and
+  the Linux program says that Wine started and the game must start again,
+  with its own exit code (facts.LINUX_EXIT_CODES "wine_started").
 
     wine_running.py --holder HOLD_FILE_EXE --exe EXE --linux-program PROGRAM --prefix DIR CASE...
     wine_running.py --list
@@ -52,19 +63,24 @@ import run_e2e as e2e  # noqa: E402  (registry files, checks)
 GAME = test_game.files()
 HELD = test_game.targets()[1]  # the first library
 # Each case: how long the holder keeps the file (ms; None: no holder), whether
-# Wine and the Linux program run with TMPDIR set, whether the holder starts
-# only once the Linux program has asked. A holder keeps the file well past
-# the Linux program's wait, or a second, after which its server lingers
-# about 3 s.
+# Wine and whether the Linux program run with TMPDIR set, whether the holder
+# starts only once the Linux program has asked. A holder keeps the file well
+# past the Linux program's wait, or a second, after which its server
+# lingers about 3 s.
 CASES = {
-    "held": (120000, False, False),
-    "held_under_tmpdir": (120000, True, False),
-    "ends_within_the_wait": (1000, False, False),
-    "started_while_asking": (120000, False, True),
-    "named_by_the_wineserver_file": (None, True, False),
-    "locked_while_writing": (None, False, False),
+    "held": (120000, False, False, False),
+    "held_under_tmpdir": (120000, True, True, False),
+    "held_under_another_tmpdir": (120000, True, False, False),
+    "held_without_tmpdir": (120000, False, True, False),
+    "ends_within_the_wait": (1000, False, False, False),
+    "started_while_asking": (120000, False, False, True),
+    "named_by_the_wineserver_file": (None, True, True, False),
+    "server_in_a_private_tmp": (None, False, False, False),
+    "locked_while_writing": (None, False, False, False),
+    "started_while_writing": (None, True, False, False),
 }
-REFUSED = {"held", "held_under_tmpdir", "started_while_asking"}
+REFUSED = {"held", "held_under_tmpdir", "held_under_another_tmpdir", "held_without_tmpdir",
+           "started_while_asking"}
 # A wineserver that starts runs on with the output it was given: no pipes.
 QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
              timeout=30)
@@ -177,8 +193,67 @@ def check_locked_while_writing(wine, wine_env, program, env, checks):
                      int(os.stat(full).st_mtime))
 
 
+def check_private_tmp(wine, wine_env, program, env, checks, before):
+    """A wineserver in a mount namespace of its own, with a tmpfs as its /tmp."""
+    server = subprocess.Popen(
+        ["unshare"] + ([] if os.getuid() == 0 else ["--map-root-user"]) +
+        ["--mount", "--propagation", "private", "sh", "-c",
+         'mount -t tmpfs tmpfs /tmp && exec wineserver -f -p'],
+        env=wine_env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL)
+    try:
+        st = os.stat(wine.prefix)
+        name = f"server-{st.st_dev:x}-{st.st_ino:x}"
+        deadline = time.monotonic() + 30
+        while not os.readlink(f"/proc/{server.pid}/cwd").endswith("/" + name):
+            if server.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError(f"no wineserver came to work in {name}")
+            time.sleep(0.1)
+        checks.equal("its /tmp is not the Linux program's", True,
+                     os.stat(f"/proc/{server.pid}/root/tmp").st_dev != os.stat("/tmp").st_dev)
+        done = subprocess.run(program + ["-y"], env=env, capture_output=True, timeout=60)
+        checks.equal("exit code", facts.LINUX_EXIT_CODES["wine_running"], done.returncode)
+        checks.equal("the line names the prefix", True,
+                     f"WINEPREFIX={wine.prefix} wineserver -k" in done.stderr.decode())
+        checks.equal("the prefix, unchanged", before, snapshot(wine.prefix))
+    finally:
+        server.kill()
+        server.wait()
+
+
+def check_started_while_writing(wine, holder_command, holder_env, program, env, checks):
+    """A holder that starts under another TMPDIR while the Linux program
+    writes: done, and said."""
+    holding = []
+
+    def start_holder():
+        holding.append(subprocess.Popen(holder_command, env=holder_env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL))
+        line = holding[0].stdout.readline().decode(errors="replace").strip()
+        checks.equal("the holder holds its file while the Linux program writes", "held", line)
+
+    try:
+        code, err = run_stuck_in_writing(program, env, start_holder)
+    finally:
+        if holding:
+            subprocess.run(["wineserver", "-k"], env=holder_env, capture_output=True)
+            subprocess.run(["wineserver", "-w"], env=holder_env, capture_output=True)
+            holding[0].wait(timeout=60)
+            holding[0].stdout.close()
+    checks.equal("exit code", facts.LINUX_EXIT_CODES["wine_started"], code)
+    checks.equal("standard error",
+                 f"plovik-update: Wine started in {wine.prefix} while the files were written: "
+                 "close the game and every Wine program in that prefix, then start the game "
+                 "again\n", said.own_lines(err))
+    for path, row in zip(GAME, facts.PAYLOADS):
+        full = os.path.join(wine.drive_c, path)
+        checks.equal(f"{path} last write", facts.last_write_utc_seconds(row),
+                     int(os.stat(full).st_mtime))
+
+
 def run_case(wine, name, holder, program, scratch):
-    hold_ms, with_tmpdir, after_asking = CASES[name]
+    hold_ms, wine_tmpdir, program_tmpdir, after_asking = CASES[name]
     checks = e2e.Checks()
     test_game.lay_down(wine.drive_c)
     reg_path = os.path.join(scratch, "game.reg")
@@ -188,10 +263,12 @@ def run_case(wine, name, holder, program, scratch):
            if not k.startswith("PLOVIK_") and k not in ("WINEPREFIX", "TMPDIR")}
     env.update(TZ="Asia/Tokyo", WINEPREFIX=wine.prefix)
     wine_env = {k: v for k, v in wine.env.items() if k != "TMPDIR"}
-    if with_tmpdir:
-        tmpdir = os.path.join(scratch, "tmp")
-        os.mkdir(tmpdir, 0o700)
-        env["TMPDIR"] = wine_env["TMPDIR"] = tmpdir
+    tmpdir = os.path.join(scratch, "tmp")
+    os.mkdir(tmpdir, 0o700)
+    if wine_tmpdir:
+        wine_env["TMPDIR"] = tmpdir
+    if program_tmpdir:
+        env["TMPDIR"] = tmpdir
     with xvfb.display() as display:
         try:
             status = wine.regedit(reg_path, display)
@@ -201,17 +278,22 @@ def run_case(wine, name, holder, program, scratch):
             return [f"regedit exit status {status}"]
         before = snapshot(wine.prefix)
         wine_env["DISPLAY"] = display
+        hold = [wine.loaders[holder], holder, HELD, str(120000)]
         if hold_ms is None:
             try:
-                if with_tmpdir:
+                if name == "named_by_the_wineserver_file":
                     check_named_directory(wine, wine_env, program, env, checks, before, scratch)
+                elif name == "server_in_a_private_tmp":
+                    check_private_tmp(wine, wine_env, program, env, checks, before)
+                elif name == "started_while_writing":
+                    check_started_while_writing(wine, hold, wine_env, program, env, checks)
                 else:
                     check_locked_while_writing(wine, wine_env, program, env, checks)
             finally:
                 subprocess.run(["wineserver", "-k"], env=wine_env, capture_output=True)
                 subprocess.run(["wineserver", "-w"], env=wine_env, capture_output=True)
             return checks.failures
-        hold = [wine.loaders[holder], holder, HELD, str(hold_ms)]
+        hold[-1] = str(hold_ms)
         holding = None
         try:
             def start_holder():
@@ -234,9 +316,9 @@ def run_case(wine, name, holder, program, scratch):
             took = time.monotonic() - started
             print(f"  the Linux program: exit {done.returncode} after {took:.1f} s; "
                   f"stderr {done.stderr.decode(errors='replace')!r}")
-            if with_tmpdir:
-                checks.equal("the server's directory lies under TMPDIR", True,
-                             os.path.isdir(server_dir(wine.prefix, env["TMPDIR"])))
+            if wine_tmpdir:
+                checks.equal("the server's directory lies under Wine's TMPDIR", True,
+                             os.path.isdir(server_dir(wine.prefix, tmpdir)))
             if name in REFUSED:
                 checks.equal("exit code", facts.LINUX_EXIT_CODES["wine_running"], done.returncode)
                 lines = [line for line in said.own_lines(done.stderr).splitlines()

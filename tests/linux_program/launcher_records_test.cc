@@ -89,4 +89,48 @@ TEST(LauncherRecords, HeroicWinePrefixes) {
   }
 }
 
+// Nesting: a record of the launchers' own depth is read; one nested deeper
+// than 64 levels, however deep, is refused at once, with the line where it
+// goes too deep.
+TEST(LauncherRecords, DeepNestingIsRefused) {
+  const auto nested = [](const char* open, const char* close, int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += open;
+    for (int i = 0; i < levels; ++i) text += close;
+    return text;
+  };
+  std::string prefix, problem;
+  // The root mapping and 63 levels in it.
+  EXPECT_TRUE(LutrisGamePrefix("other: " + nested("[", "]", 63) + "\ngame: {prefix: /p}\n", &prefix,
+                               &problem))
+      << problem;
+  EXPECT_EQ("/p", prefix);
+  const std::pair<std::string, std::string> refused[] = {
+      {"other: " + nested("[", "]", 64) + "\ngame: {prefix: /p}\n",
+       "line 1: nested deeper than 64 levels"},
+      {"game: " + std::string(1000000, '['), "line 1: nested deeper than 64 levels"},
+      {"a: 1\ngame:\n  " + std::string(500000, '{') + "\n", "line 3: nested deeper than 64 levels"},
+  };
+  for (const auto& [text, why] : refused) {
+    SCOPED_TRACE(text.substr(0, 80));
+    EXPECT_FALSE(LutrisGamePrefix(text, &prefix, &problem));
+    EXPECT_EQ(why, problem);
+    EXPECT_FALSE(BottlesCustomPath(text, &prefix, &problem));
+    EXPECT_EQ(why, problem);
+  }
+  std::vector<std::string> prefixes;
+  EXPECT_TRUE(
+      HeroicWinePrefixes("{\"g\": {\"winePrefix\": \"/p\", \"x\": " + nested("[", "]", 62) + "}}",
+                         &prefixes, &problem))
+      << problem;
+  EXPECT_EQ(std::vector<std::string>{"/p"}, prefixes);
+  for (const std::string& text :
+       {"{\"g\": {\"winePrefix\": \"/p\", \"x\": " + nested("[", "]", 63) + "}}",
+        std::string(1000000, '['), nested("{\"a\": ", "}", 100000)}) {
+    SCOPED_TRACE(text.substr(0, 80));
+    EXPECT_FALSE(HeroicWinePrefixes(text, &prefixes, &problem));
+    EXPECT_EQ("nested deeper than 64 levels", problem);
+  }
+}
+
 }  // namespace

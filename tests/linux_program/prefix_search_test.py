@@ -2,7 +2,9 @@
 """The Linux program finding the game's Wine prefix by itself: each
 launcher's layout made in a home of the test's own (HOME a scratch
 directory), prefixes with and without the game, records well and badly
-formed.
+formed, places the user cannot read (the program then run as a user id of
+no one's, through setpriv, when the test runs as root), and names of any
+bytes.
 
     prefix_search_test.py [--memcheck] PROGRAM EXE
 
@@ -11,6 +13,7 @@ any memory error and on any byte definitely or indirectly lost.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -39,17 +42,30 @@ SERVER_WAIT = 8
 GAME_VALUE = test_game.values()[""]
 
 
-def user_reg(game):
-    """A user.reg as Wine writes one, with the game's key when game is true;
-    other keys around it either way."""
+def user_reg(game=False):
+    """A user.reg as Wine writes one, with the game's key when game is true
+    (a string: the game's directory its values name instead of the test
+    game's); other keys around it either way."""
     lines = ["WINE REGISTRY Version 2", ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000",
              "", "#arch=win64", "", "[Control Panel\\\\Desktop] 1700000000",
              '"Wallpaper"=""', ""]
     if game:
-        key, *values = registry.user_reg_key(facts.KEY, test_game.values())
+        named = test_game.values()
+        if isinstance(game, str):
+            named = {name: game + ("DLL" if name else "") for name in named}
+        key, *values = registry.user_reg_key(facts.KEY, named)
         lines += [key, "#time=1da2c1e2f3a4b5c", *values, ""]
     lines += ["[Software\\\\Wine] 1700000000", '"Version"="win10"', ""]
     return "\n".join(lines) + "\n"
+
+
+def unescape(field):
+    """A field of --list's as the manual page says it escapes bytes: \\t,
+    \\n, \\\\ and \\xHH; as text when it is UTF-8."""
+    raw = re.sub(rb"\\(t|n|\\|x[0-9a-f]{2})",
+                 lambda m: {b"t": b"\t", b"n": b"\n", b"\\": b"\\"}.get(m.group(1)) or
+                 bytes([int(m.group(1)[1:], 16)]), field)
+    return os.fsdecode(raw)
 
 
 class Home(unittest.TestCase):
@@ -93,13 +109,19 @@ class Home(unittest.TestCase):
         env.update(HOME=self.home, TZ="Asia/Tokyo", **variables)
         return env
 
-    def run_program(self, *args, env=None, answer=b"", waits=0):
-        return subprocess.run(WRAPPER + [PROGRAM, *args], input=answer, capture_output=True,
-                              env=env or self.env(), timeout=RUN_SECONDS + waits)
+    def run_program(self, *args, env=None, answer=b"", waits=0, user=None):
+        """Runs the program to its end; as the user id `user` when given."""
+        become = [] if user is None else ["setpriv", f"--reuid={user}", f"--regid={user}",
+                                          "--clear-groups"]
+        return subprocess.run(become + WRAPPER + [PROGRAM, *args], input=answer,
+                              capture_output=True, env=env or self.env(),
+                              timeout=RUN_SECONDS + waits)
 
     def listed(self, done):
-        """--list's lines as (path, launcher, directory)."""
-        return sorted(tuple(line.split("\t")) for line in done.stdout.decode().splitlines())
+        """--list's lines as (path, launcher, directory), their escapes read
+        back."""
+        return sorted(tuple(unescape(field) for field in line.split(b"\t"))
+                      for line in done.stdout.split(b"\n")[:-1])
 
     def updated(self, prefix):
         """Whether the prefix's game files hold what the exe carries."""
@@ -196,7 +218,8 @@ class EveryLauncher(Home):
         self.assertEqual(b"", done.stdout)
         lines = done.stderr.decode().splitlines()
         self.assertIn(f"the game is in {len(expected)} Wine prefixes", lines[0])
-        self.assertEqual(expected, sorted(tuple(line.strip().split("\t")) for line in lines[1:]))
+        self.assertEqual(expected, sorted(tuple(unescape(field.encode()) for field in
+                                                line.strip().split("\t")) for line in lines[1:]))
         self.assertFalse(any(self.updated(path) for path, _, _ in expected))
 
     def test_records_that_cannot_be_read_are_skipped_and_said(self):
@@ -208,11 +231,9 @@ class EveryLauncher(Home):
                        '"libraryfolders"\n{\n\t"0"\n\t{\n\t\t"path"\t\t"/x\n'),
             self.write(".local/share/bottles/data.yml", "custom_bottles_path: [\n"),
             self.write(".config/lutris/games/gone-2.yml", f"game:\n  prefix: {self.top}/gone\n"),
+            # Nested past any launcher's record: refused at once, never a hang.
+            self.write(".config/lutris/games/deep-3.yml", "game: " + "[" * 1000000 + "\n"),
         ]
-        unreadable = self.write(".config/heroic/GamesConfig/locked.json", "{}")
-        os.chmod(unreadable, 0)
-        if os.geteuid() != 0:
-            records.append(unreadable)
         done = self.run_program("--list")
         self.assertEqual(EXIT["done"], done.returncode, done)
         self.assertEqual([(good, "Wine", GAME_VALUE)], self.listed(done))
@@ -221,6 +242,30 @@ class EveryLauncher(Home):
         for record, line in zip(sorted(records), sorted(lines)):
             self.assertTrue(line.startswith(f"plovik-update: {record}: "), line)
             self.assertTrue(line.endswith("; skipped"), line)
+        self.assertIn(f"plovik-update: {records[-1]}: line 1: nested deeper than 64 levels; "
+                      "skipped", lines)
+
+    def test_each_steam_library_is_read_once_and_said_once(self):
+        """libraryfolders.vdf listing one library, a missing one and a
+        relative one 2,250 times each."""
+        steam = self.path(".local/share/Steam")
+        library = os.path.join(self.top, "library")
+        prefix = self.prefix(f"{library}/steamapps/compatdata/7/pfx")
+        entries = "".join(f'\t"{3 * n + i}"\n\t{{\n\t\t"path"\t\t"{path}"\n\t}}\n'
+                          for n in range(2250)
+                          for i, path in enumerate([library, f"{self.top}/gone", "relative/lib"]))
+        record = self.write(".local/share/Steam/steamapps/libraryfolders.vdf",
+                            '"libraryfolders"\n{\n' + entries + "}\n")
+        os.makedirs(os.path.join(steam, "steamapps", "compatdata"), exist_ok=True)
+        done = self.run_program("--list")
+        self.assertEqual((EXIT["done"], [(prefix, "Steam", "C:\\Game\\")]),
+                         (done.returncode, self.listed(done)), done)
+        self.assertEqual(
+            sorted([f"plovik-update: {record}: names the library {self.top}/gone, which is no "
+                    "directory; skipped",
+                    f'plovik-update: {record}: names the library "relative/lib", which is no '
+                    "absolute path; skipped"]),
+            sorted(done.stderr.decode().splitlines()))
 
 
 class HowManyFound(Home):
@@ -270,6 +315,156 @@ class HowManyFound(Home):
         self.assertEqual((EXIT["wine_running"], b""), (done.returncode, done.stdout), done)
         self.assertIn(f"Wine is running in {prefix}", done.stderr.decode())
         self.assertFalse(self.updated(prefix))
+
+
+    def test_a_user_reg_ending_without_a_line_end(self):
+        """The game's key last in user.reg, its value on a last line without
+        its line end: found, and updated."""
+        prefix = self.prefix(".wine")
+        with open(os.path.join(prefix, "user.reg"), "w") as f:
+            f.write(user_reg() + f"[{registry.GAME_KEY_IN_USER_REG}] 1700000000\n"
+                    '"DLL"="C:\\\\Game\\\\DLL"\n@="C:\\\\Game\\\\"')
+        done = self.run_program("-y", EXE)
+        self.assertEqual((EXIT["done"], True), (done.returncode, self.updated(prefix)), done)
+
+
+class PlacesThatCannotBeRead(Home):
+    """Places the user cannot list or read, each named with its reason; past
+    them no prefix is chosen: what was found is listed, nothing asked or
+    written (exit code 8), and --prefix or WINEPREFIX still picks. As root
+    the program runs as a user id of no one's that owns the home (setpriv):
+    root reads everything."""
+
+    def setUp(self):
+        super().setUp()
+        self.locked = []
+        self.user = None
+
+    def tearDown(self):
+        for path in self.locked:
+            os.chmod(path, 0o700)
+        if self.user is not None:
+            shutil.rmtree(f"/tmp/.wine-{self.user}", ignore_errors=True)
+        super().tearDown()
+
+    def lock(self, *relatives):
+        """The home handed to the user the program runs as, then each path
+        closed to everyone (chmod 000): their absolute paths."""
+        if os.geteuid() == 0 and self.user is None:
+            self.user = 40000 + os.getpid() % 20000
+            for top, dirs, files in os.walk(self.top):
+                for name in [top] + [os.path.join(top, n) for n in dirs + files]:
+                    os.lchown(name, self.user, self.user)
+        paths = [self.path(relative) for relative in relatives]
+        for path in paths:
+            os.chmod(path, 0)
+            self.locked.append(path)
+        return paths
+
+    def summary(self, found, unexamined):
+        return (f"plovik-update: the game is in {found} Wine prefix{'es' if found != 1 else ''} "
+                f"the program could examine, and {unexamined} "
+                f"place{'s' if unexamined != 1 else ''} could not be examined")
+
+    def test_nothing_is_chosen_past_them(self):
+        crossover = self.prefix(".cxoffice/Plovik")
+        bottle = self.prefix(".local/share/bottles/bottles/Plovik")
+        self.write(".config/heroic/GamesConfig/abc123.json", "{}")
+        locked = self.lock(".local/share/bottles/bottles", ".config/heroic/GamesConfig")
+        said = [f"plovik-update: {path}: cannot be listed: Permission denied" for path in locked]
+        summary = self.summary(1, 2)
+        done = self.run_program("-y", EXE, user=self.user)
+        self.assertEqual(
+            (EXIT["several_prefixes"], b"",
+             said + [summary + ": name the prefix to update with --prefix DIR (or "
+                     "WINEPREFIX=DIR):", f"  {crossover}\tCrossOver\tC:\\\\Game\\\\"]),
+            (done.returncode, done.stdout, done.stderr.decode().splitlines()))
+        done = self.run_program("--list", user=self.user)
+        self.assertEqual((EXIT["several_prefixes"], [(crossover, "CrossOver", "C:\\Game\\")],
+                          said + [summary]),
+                         (done.returncode, self.listed(done), done.stderr.decode().splitlines()))
+        self.assertFalse(self.updated(crossover))
+        done = self.run_program("--prefix", crossover, "-y", EXE, user=self.user)
+        self.assertEqual((EXIT["done"], True), (done.returncode, self.updated(crossover)), done)
+        for path in self.locked:
+            os.chmod(path, 0o700)
+        done = self.run_program("-y", EXE, env=self.env(WINEPREFIX=bottle), user=self.user)
+        self.assertEqual((EXIT["done"], True), (done.returncode, self.updated(bottle)), done)
+
+    def test_each_kind_of_place(self):
+        """Each alone beside ~/.wine, which holds the game."""
+        closed = f"{self.top}/closed"
+        cases = [
+            ("a prefix's user.reg", lambda: self.prefix(".PlayOnLinux/wineprefix/Other"),
+             ".PlayOnLinux/wineprefix/Other/user.reg", "user.reg: cannot be read"),
+            ("a launcher's record", lambda: self.write(".config/lutris/games/a-1.yml", "game: {}"),
+             ".config/lutris/games/a-1.yml", "a-1.yml: cannot be read"),
+            ("a directory around a prefix a record names",
+             lambda: (self.prefix(f"{closed}/pfx"),
+                      self.write(".config/lutris/games/b-2.yml", f"game: {{prefix: {closed}/pfx}}")),
+             closed, "closed/pfx: cannot be examined"),
+            ("a Steam library's compatdata",
+             lambda: os.makedirs(self.path(".local/share/Steam/steamapps/compatdata")),
+             ".local/share/Steam/steamapps/compatdata", "compatdata: cannot be listed"),
+        ]
+        for case, make, locked, said in cases:
+            with self.subTest(case):
+                shutil.rmtree(self.home)
+                os.mkdir(self.home)
+                wine = self.prefix(".wine")
+                make()
+                self.lock(locked)
+                done = self.run_program("-y", EXE, user=self.user)
+                self.assertEqual(
+                    (EXIT["several_prefixes"], b"",
+                     [f"plovik-update: {self.top}/{said}: Permission denied"
+                      if said.startswith("closed") else
+                      f"plovik-update: {os.path.dirname(self.path(locked))}/{said}: "
+                      "Permission denied",
+                      self.summary(1, 1) + ": name the prefix to update with --prefix DIR (or "
+                      "WINEPREFIX=DIR):", f"  {wine}\tWine\tC:\\\\Game\\\\"]),
+                    (done.returncode, done.stdout, done.stderr.decode().splitlines()))
+                self.assertFalse(self.updated(wine))
+                for path in self.locked:
+                    os.chmod(path, 0o700)
+                self.locked.clear()
+
+
+    def test_each_place_is_said_once(self):
+        """~/.local/share closed: each place in it where a launcher keeps
+        prefixes is said once, Steam's too, which two of its paths name."""
+        wine = self.prefix(".wine")
+        os.makedirs(self.path(".local/share"))
+        data = self.lock(".local/share")[0]
+        done = self.run_program("-y", EXE, user=self.user)
+        said = [f"{data}/lutris/games: cannot be listed", f"{data}/bottles/data.yml: cannot be read",
+                f"{data}/bottles/bottles: cannot be listed", f"{data}/Steam: cannot be examined"]
+        self.assertEqual(
+            (EXIT["several_prefixes"],
+             [f"plovik-update: {line}: Permission denied" for line in said] +
+             [self.summary(1, 4) + ": name the prefix to update with --prefix DIR (or "
+              "WINEPREFIX=DIR):", f"  {wine}\tWine\tC:\\\\Game\\\\"]),
+            (done.returncode, done.stderr.decode().splitlines()))
+
+
+class OddNames(Home):
+    def test_list_keeps_one_prefix_a_line(self):
+        """Prefix paths and a game directory holding a tab, a line end, a
+        backslash and control characters: one line each, read back."""
+        expected = [(self.prefix(f".PlayOnLinux/wineprefix/{name}"), "PlayOnLinux", "C:\\Game\\")
+                    for name in ["tab\there", "new\nline", "back\\slash", "esc\x1b[31m\x7f"]]
+        odd = self.prefix(".cxoffice/odd")
+        with open(os.path.join(odd, "user.reg"), "w") as f:
+            f.write(user_reg("C:\\G\tame\x1b\\"))
+        expected.append((odd, "CrossOver", "C:\\G\tame\x1b\\"))
+        done = self.run_program("--list")
+        self.assertEqual((EXIT["done"], len(expected), sorted(expected)),
+                         (done.returncode, done.stdout.count(b"\n"), self.listed(done)), done)
+        self.assertIsNone(re.search(rb"[\x00-\x08\x0b-\x1f\x7f]", done.stdout), done.stdout)
+        done = self.run_program("-y", EXE)
+        self.assertEqual((EXIT["several_prefixes"], 1 + len(expected)),
+                         (done.returncode, done.stderr.count(b"\n")), done)
+        self.assertIsNone(re.search(rb"[\x00-\x08\x0b-\x1f\x7f]", done.stderr), done.stderr)
 
 
 class XdgHomes(Home):

@@ -32,7 +32,7 @@ import pefile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from pylib import facts, pipes, registry, resources, said, test_game  # noqa: E402
-from pylib.wine_server import WineServerDirectory  # noqa: E402
+from pylib.wine_server import WineServerDirectory, WineServerProcess  # noqa: E402
 from pylib.scratch import scratch_dir  # noqa: E402
 
 # --memcheck: every run under valgrind, which fails it (exit 99) on any
@@ -639,28 +639,37 @@ def boxes_of(done):
 
 
 # Each layout in which a Wine build keeps a prefix's server: (case, the
-# prefix's "wineserver" file as (text, mode) or None, whether TMPDIR is set,
-# where the server's directory lies, whether Wine looks there). In the texts
-# {tmp} is TMPDIR (a directory of the test's), {scratch} the scratch
+# prefix's "wineserver" file as (text, mode) or None, the program's TMPDIR
+# (None: unset), where the server's directory lies, whether Wine looks
+# there). A Wine of the user may have had another TMPDIR than the program,
+# or none: the program looks under its own and under /tmp. In the texts
+# {tmp} is a directory of the test's, {scratch} the scratch
 # directory and working directory, {uid} the user, {tag} a name of the
 # test's. The program must refuse exactly where Wine would find the server.
 LAYOUTS = [
-    ("upstream", None, True, "/tmp/.wine-{uid}", True),
-    ("debian in /tmp", ("wine-{tag}", 0o400), False, "/tmp/wine-{tag}", True),
-    ("debian in TMPDIR", ("wine-{tag}", 0o400), True, "{tmp}/wine-{tag}", True),
-    ("debian in TMPDIR, not /tmp", ("wine-{tag}", 0o400), True, "/tmp/wine-{tag}", False),
-    ("debian, not from the working directory", ("wine-{tag}", 0o400), True,
+    ("upstream", None, "{tmp}", "/tmp/.wine-{uid}", True),
+    ("debian in /tmp", ("wine-{tag}", 0o400), None, "/tmp/wine-{tag}", True),
+    ("debian in TMPDIR", ("wine-{tag}", 0o400), "{tmp}", "{tmp}/wine-{tag}", True),
+    ("debian in /tmp, the program's TMPDIR set", ("wine-{tag}", 0o400), "{tmp}",
+     "/tmp/wine-{tag}", True),
+    ("debian in /tmp, the program's TMPDIR empty", ("wine-{tag}", 0o400), "", "/tmp/wine-{tag}",
+     True),
+    ("debian in /tmp, the program's TMPDIR relative", ("wine-{tag}", 0o400), "tmp",
+     "/tmp/wine-{tag}", True),
+    ("debian, an empty TMPDIR names the prefix", ("wine-{tag}", 0o400), "", "{prefix}/wine-{tag}",
+     True),
+    ("debian, not from the working directory", ("wine-{tag}", 0o400), "{tmp}",
      "{scratch}/wine-{tag}", False),
-    ("debian, the line end is part of the name", ("wine-{tag}\nsecond line", 0o400), True,
+    ("debian, the line end is part of the name", ("wine-{tag}\nsecond line", 0o400), "{tmp}",
      "{tmp}/wine-{tag}\n", True),
-    ("debian, a name without its line end is another", ("wine-{tag}\n", 0o400), True,
+    ("debian, a name without its line end is another", ("wine-{tag}\n", 0o400), "{tmp}",
      "{tmp}/wine-{tag}", False),
-    ("debian, an absolute name lies under TMPDIR", ("{scratch}/named", 0o400), True,
+    ("debian, an absolute name lies under TMPDIR", ("{scratch}/named", 0o400), "{tmp}",
      "{tmp}/{scratch}/named", True),
-    ("debian, an absolute name is not taken as it stands", ("{scratch}/named", 0o400), True,
+    ("debian, an absolute name is not taken as it stands", ("{scratch}/named", 0o400), "{tmp}",
      "{scratch}/named", False),
-    ("debian, a file Wine replaces (mode 0644)", ("wine-{tag}", 0o644), True, "{tmp}/wine-{tag}",
-     False),
+    ("debian, a file Wine replaces (mode 0644)", ("wine-{tag}", 0o644), "{tmp}",
+     "{tmp}/wine-{tag}", False),
 ]
 
 # Layouts a user with their own /run/user directory has, or another user
@@ -668,8 +677,8 @@ LAYOUTS = [
 # its mode, the server directory's mode, whether Wine looks there).
 OTHER_USER_LAYOUTS = [
     ("debian in /run/user/<uid>", True, "/run/user/{uid}/wine", "me", 0o700, 0o700, True),
-    ("debian, /run/user/<uid> before the wineserver file", True, "{tmp}/wine-{tag}", "me", 0o700,
-     0o700, False),
+    ("debian, the wineserver file beside /run/user/<uid>", True, "{tmp}/wine-{tag}", "me", 0o700,
+     0o700, True),
     ("/tmp/.wine-<uid> of another user", False, "/tmp/.wine-{uid}", "root", 0o700, 0o700, False),
     ("/tmp/.wine-<uid> open to others", False, "/tmp/.wine-{uid}", "me", 0o777, 0o700, False),
     ("a server directory open to others", False, "/tmp/.wine-{uid}", "me", 0o700, 0o755, False),
@@ -735,19 +744,24 @@ class WineRunning(Install):
                      dir_mode=0o700, **options):
         """A lock held in root from after the question: refused where Wine looks,
         updated elsewhere."""
+        def start_wine():
+            server = WineServerDirectory(prefix, root, owner, root_mode, dir_mode)
+            server.hold(60)
+            return server
+
+        self.check_started_after_asking(prefix, env, start_wine, wine_looks, **options)
+
+    def check_started_after_asking(self, prefix, env, start_wine, wine_looks, **options):
+        """A stand-in server start_wine() starts after the question: refused
+        when it is one of the prefix, updated otherwise."""
         install = os.stat(self.drive_c)
         for target, _ in ROWS:
             put_old(os.path.join(self.drive_c, target))
             os.chown(os.path.join(self.drive_c, target), install.st_uid, install.st_gid)
         before = tree(self.drive_c)
         servers = []
-
-        def start_wine():
-            servers.append(WineServerDirectory(prefix, root, owner, root_mode, dir_mode))
-            servers[0].hold(60)
-
         try:
-            done = self.run_answering_later(env, start_wine, **options)
+            done = self.run_answering_later(env, lambda: servers.append(start_wine()), **options)
         finally:
             for server in servers:
                 server.close()
@@ -789,7 +803,8 @@ class WineRunning(Install):
 
     def test_a_server_is_found_where_wine_keeps_it(self):
         prefix = self.prefix(self.USER_REG)
-        values = dict(uid=os.getuid(), tmp=self.tmp, scratch=self.root, tag=self.tag)
+        values = dict(uid=os.getuid(), tmp=self.tmp, scratch=self.root, tag=self.tag,
+                      prefix=prefix)
         for case, wineserver, tmpdir, root, wine_looks in LAYOUTS:
             with self.subTest(case):
                 root = root.format(**values)
@@ -803,12 +818,108 @@ class WineRunning(Install):
                     os.chmod(file, wineserver[1])
                 try:
                     env = self.wine_env(prefix)
-                    if not tmpdir:
+                    if tmpdir is None:
                         del env["TMPDIR"]
+                    else:
+                        env["TMPDIR"] = tmpdir.format(**values)
                     self.check_layout(prefix, env, root, wine_looks, cwd=self.root)
                 finally:
                     if wineserver:
                         os.remove(file)
+
+    def test_a_server_is_found_where_it_works(self):
+        """A process of the user working in the prefix's server directory is
+        its server, under any parent and in a /tmp of its own, even with the
+        directory removed; another user's is not."""
+        prefix = self.prefix(self.USER_REG)
+        self.server_roots_made(prefix, os.getuid())
+        # Open to another user, who must reach it.
+        shared = os.path.join(self.root, "shared")
+        os.makedirs(shared)
+        for path in (self.root, shared):
+            os.chmod(path, 0o755 if path == self.root else 0o777)
+        elsewhere = os.path.join(shared, "another-tmp", f"wine-{self.tag}")
+        stranger = 40000 + os.getpid() % 20000
+
+        def as_stranger():
+            os.setgroups([])
+            os.setgid(stranger)
+            os.setuid(stranger)
+
+        cases = [("under a TMPDIR of its own", dict(parent=elsewhere), True),
+                 ("in a /tmp of its own", dict(private_tmp=True), True),
+                 ("its directory removed under it", dict(parent=elsewhere, removed=True), True),
+                 ("as another user", dict(parent=shared, become=as_stranger), False)]
+        if os.getuid() != 0:
+            cases.pop()
+        for case, where, wine_looks in cases:
+            with self.subTest(case):
+                self.check_started_after_asking(
+                    prefix, self.wine_env(prefix), lambda: WineServerProcess(prefix, **where),
+                    wine_looks)
+
+    def run_stuck_in_writing(self, env, while_stuck):
+        """Runs the program, answers Yes, and with its outcome box stuck in a
+        full pipe calls while_stuck(); then lets it end: (exit status,
+        stderr, standard output)."""
+        read_end, write_end = pipes.one_page_pipe()
+        program = subprocess.Popen([PROGRAM, EXE], stdin=subprocess.PIPE, stdout=write_end,
+                                   stderr=subprocess.PIPE, env=env)
+        out = b""
+        try:
+            deadline = time.monotonic() + RUN_SECONDS
+            while syscall_of(program.pid) != ["0", "0x0"]:  # reading its answer
+                self.assertLess(time.monotonic(), deadline)
+                time.sleep(0.05)
+            # Room for the answer's record, not for the outcome box's.
+            pipes.leave_room(read_end, write_end)
+            program.stdin.write(b"y\n")
+            program.stdin.close()
+            deadline = time.monotonic() + RUN_SECONDS
+            while syscall_of(program.pid) != ["1", "0x1"]:  # writing its outcome
+                self.assertLess(time.monotonic(), deadline)
+                time.sleep(0.05)
+            while_stuck(program)
+        finally:
+            os.close(write_end)
+            while chunk := os.read(read_end, 65536):
+                out += chunk
+            os.close(read_end)
+            program.wait(timeout=RUN_SECONDS)
+            err = program.stderr.read()
+            program.stderr.close()
+        return program.returncode, err, out
+
+    def test_a_server_started_while_writing_is_told(self):
+        """A server that starts while the files are written, where no lock of
+        the program keeps it out (another TMPDIR, a /tmp of its own): the
+        files are written, and the program says that the game must start
+        again, with its own exit code."""
+        if WRAPPER:
+            self.skipTest("the program's calls are valgrind's under memcheck")
+        prefix = self.prefix(self.USER_REG)
+        self.server_roots_made(prefix, os.getuid())
+        for case, where in [("under another TMPDIR", dict(parent=os.path.join(self.root, "x"))),
+                            ("in a /tmp of its own", dict(private_tmp=True))]:
+            with self.subTest(case):
+                for target, _ in ROWS:
+                    put_old(os.path.join(self.drive_c, target))
+                servers = []
+                try:
+                    code, err, out = self.run_stuck_in_writing(
+                        self.wine_env(prefix),
+                        lambda _: servers.append(WineServerProcess(prefix, **where)))
+                finally:
+                    for server in servers:
+                        server.close()
+                self.assertEqual(
+                    (EXIT["wine_started"],
+                     f"plovik-update: Wine started in {os.path.realpath(prefix)} while the files "
+                     "were written: close the game and every Wine program in that prefix, then "
+                     "start the game again\n"),
+                    (code, said.own_lines(err)))
+                self.assertEqual([DONE], boxes_of_text(out.decode()))
+                self.assert_targets_updated()
 
     def other_user(self):
         """A user id of no one's, who owns the install and the prefix; the
@@ -943,39 +1054,20 @@ class WineRunning(Install):
             f.write(f"wine-{self.tag}")
         os.chmod(os.path.join(prefix, "wineserver"), 0o400)
         named = os.path.join(self.tmp, f"wine-{self.tag}")
-        roots = [f"/tmp/.wine-{os.getuid()}", named]
+        roots = [f"/tmp/.wine-{os.getuid()}", named, f"/tmp/wine-{self.tag}"]
         self.server_roots_made(prefix, os.getuid())
-        self.made.append(named)
-        read_end, write_end = pipes.one_page_pipe()
-        program = subprocess.Popen([PROGRAM, EXE], stdin=subprocess.PIPE, stdout=write_end,
-                                   stderr=subprocess.PIPE, env=self.wine_env(prefix))
-        try:
-            deadline = time.monotonic() + RUN_SECONDS
-            while syscall_of(program.pid) != ["0", "0x0"]:  # reading its answer
-                self.assertLess(time.monotonic(), deadline)
-                time.sleep(0.05)
-            # Room for the answer's record, not for the outcome box's.
-            pipes.leave_room(read_end, write_end)
-            program.stdin.write(b"y\n")
-            program.stdin.close()
-            deadline = time.monotonic() + RUN_SECONDS
-            while syscall_of(program.pid) != ["1", "0x1"]:  # writing its outcome
-                self.assertLess(time.monotonic(), deadline)
-                time.sleep(0.05)
+        self.made += [named, roots[2]]
+
+        def check_locks(program):
             for root in roots:
                 with open(os.path.join(root, server_dir_name(prefix), "lock"), "rb") as f:
                     held = fcntl.fcntl(f, fcntl.F_GETLK,
                                        struct.pack("hhqqi", fcntl.F_WRLCK, 0, 0, 1, 0))
                 kind, _, _, _, pid = struct.unpack("hhqqi", held)
                 self.assertEqual((fcntl.F_WRLCK, program.pid), (kind, pid), root)
-        finally:
-            os.close(write_end)
-            while os.read(read_end, 65536):
-                pass
-            os.close(read_end)
-            program.wait(timeout=RUN_SECONDS)
-            program.stderr.close()
-        self.assertEqual(EXIT["done"], program.returncode)
+
+        code, _, _ = self.run_stuck_in_writing(self.wine_env(prefix), check_locks)
+        self.assertEqual(EXIT["done"], code)
         self.assert_targets_updated()
 
 

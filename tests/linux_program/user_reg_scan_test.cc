@@ -78,9 +78,14 @@ TEST(UserRegScan, FindsTheKeyAsTheReaderDoes) {
       {"a key of the same length", kHeader + twin + "@=\"C:\\\\Game\\\\\"\n", UserRegScan::NoKey,
        ""},
       {"no key at all", kHeader, UserRegScan::NoKey, ""},
+      {"the key's value on the file's last line, without its line end",
+       kHeader + "[Software\\\\A] 1\n\n" + game + "@=\"C:\\\\Last\\\\\"", UserRegScan::HasKey,
+       "C:\\Last\\"},
       {"a regedit export is no user.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n@=\"x\"\n",
-       UserRegScan::Unreadable, ""},
-      {"empty", "", UserRegScan::Unreadable, ""},
+       UserRegScan::NoRegistry, ""},
+      {"empty", "", UserRegScan::NoRegistry, ""},
+      {"only a first line, without its line end", kHeader.substr(0, kHeader.find('\n')),
+       UserRegScan::NoKey, ""},
   };
   ScratchDir dir;
   const std::string path = dir.HostPath("user.reg").string();
@@ -91,7 +96,7 @@ TEST(UserRegScan, FindsTheKeyAsTheReaderDoes) {
     EXPECT_EQ(c.scan, ScanUserReg(path, KeyPath(), &directory, &problem));
     if (c.scan == UserRegScan::HasKey) {
       EXPECT_EQ(testing_support::ToCp932(c.directory), directory);
-    } else if (c.scan == UserRegScan::Unreadable) {
+    } else if (c.scan == UserRegScan::NoRegistry) {
       EXPECT_EQ("is no Wine registry file", problem);
     }
   }
@@ -105,16 +110,16 @@ TEST(UserRegScan, FilesThatAreNoRegistry) {
   // A FIFO is refused at once: no writer is waited for.
   const std::string fifo = dir.HostPath("fifo").string();
   ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
-  EXPECT_EQ(UserRegScan::Unreadable, ScanUserReg(fifo, KeyPath(), &directory, &problem));
+  EXPECT_EQ(UserRegScan::NoRegistry, ScanUserReg(fifo, KeyPath(), &directory, &problem));
   EXPECT_EQ("is not a regular file", problem);
-  EXPECT_EQ(UserRegScan::Unreadable,
+  EXPECT_EQ(UserRegScan::NoRegistry,
             ScanUserReg(dir.HostPath("").string(), KeyPath(), &directory, &problem));
   EXPECT_EQ("is not a regular file", problem);
   // Larger than the program reads a registry file: sparse, so cheap.
   const std::string large = dir.HostPath("large").string();
   WriteHostFile(large, kHeader);
   ASSERT_EQ(0, truncate(large.c_str(), (64 << 20) + 1));
-  EXPECT_EQ(UserRegScan::Unreadable, ScanUserReg(large, KeyPath(), &directory, &problem));
+  EXPECT_EQ(UserRegScan::NoRegistry, ScanUserReg(large, KeyPath(), &directory, &problem));
   EXPECT_EQ("is larger than 64 MiB", problem);
 }
 

@@ -55,3 +55,44 @@ class WineServerDirectory:
     def close(self):
         self.stop()
         shutil.rmtree(self.dir if not self.made_root else self.root)
+
+
+class WineServerProcess:
+    """A stand-in for a running Wine server of `prefix` found by where it
+    works: a process working in a directory named as the prefix's server
+    directory (server-<device>-<inode>), under `parent`, holding no lock.
+    With `private_tmp`, the process has a /tmp of its own, a tmpfs in a
+    mount namespace of its own, as a Flatpak's Wine has, and works in
+    /tmp/.wine-<uid> there, where no other process sees it (a user namespace
+    where the caller is not root). `removed`: the directory is removed
+    under it, as when a server's directory is deleted while it runs.
+    `become` runs in the child before it starts (another user's)."""
+
+    def __init__(self, prefix, parent=None, private_tmp=False, removed=False, become=None):
+        st = os.stat(prefix)
+        name = f"server-{st.st_dev:x}-{st.st_ino:x}"
+        script = 'mkdir -p "$1" && cd "$1" && if [ -n "$2" ]; then rmdir "$1"; fi && ' \
+                 'echo ready && exec sleep 600'
+        args = [parent and os.path.join(parent, name), "removed" if removed else ""]
+        command = ["sh", "-c", script, "sh"]
+        if private_tmp:
+            args[0] = f"/tmp/.wine-{os.getuid()}/{name}"
+            command = (["unshare"] + ([] if os.getuid() == 0 else ["--map-root-user"]) +
+                       ["--mount", "--propagation", "private", "sh", "-c",
+                        "mount -t tmpfs tmpfs /tmp && " + script, "sh"])
+        self.dir = args[0]
+        self.private_tmp = private_tmp
+        self.process = subprocess.Popen(command + args, stdout=subprocess.PIPE,
+                                        preexec_fn=become)
+        line = self.process.stdout.readline()
+        if line != b"ready\n":
+            self.close()
+            raise RuntimeError(f"the stand-in server did not start in {self.dir}")
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+        self.process.stdout.close()
+        # A private /tmp ends with its process.
+        if not self.private_tmp and os.path.isdir(self.dir):
+            os.rmdir(self.dir)
