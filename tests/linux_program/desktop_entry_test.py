@@ -14,18 +14,14 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pylib import desktop  # noqa: E402
 from pylib.scratch import scratch_dir  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv.pop(1))
 EXE_ICON = os.path.abspath(sys.argv.pop(1))
-ENTRY = "plovik-update.desktop"
-# The types file managers give a Windows program (shared-mime-info's and
-# their aliases).
-EXE_TYPES = ["application/x-ms-dos-executable", "application/x-msdownload",
-             "application/vnd.microsoft.portable-executable", "application/x-msdos-program"]
-# The icon theme's sizes a launcher's icon comes in (hicolor).
-SIZES = [16, 24, 32, 48, 64, 128, 256]
-
+ENTRY = desktop.ENTRY
+EXE_TYPES = desktop.EXE_TYPES
+SIZES = desktop.ICON_SIZES
 
 def ico_pixels(path):
     """The RGB rows, top first, of an .ico holding one 24-bit image."""
@@ -74,6 +70,10 @@ class Entry(unittest.TestCase):
     def test_the_entry_is_valid(self):
         done = subprocess.run(["desktop-file-validate", self.entry], capture_output=True, text=True)
         self.assertEqual((0, "", ""), (done.returncode, done.stdout, done.stderr))
+
+    def test_every_file_is_installed(self):
+        for path in desktop.installed_files(self.prefix):
+            self.assertTrue(os.path.isfile(path), path)
 
     def test_it_starts_the_installed_front_end_on_the_file(self):
         with open(self.entry, encoding="utf-8") as f:

@@ -201,7 +201,10 @@ class Question(Desktop):
         pfx = self.prefix("Games/plovik")
         other = self.prefix(".wine", game=False)
         self.write(".config/lutris/games/plovik-1700000000.yml", f"game:\n  prefix: {pfx}\n")
-        self.start()
+        downloaded = self.path("Downloads/PlovikUpdate.exe")
+        os.makedirs(os.path.dirname(downloaded))
+        shutil.copy(EXE, downloaded)
+        self.start(exe=downloaded)
         self.window(facts.CAPTION, "desktop-question.png")
         self.keys("Return")
         self.window(facts.CAPTION, "desktop-done.png")
@@ -248,11 +251,14 @@ class Prefixes(Desktop):
         not; Escape chooses none."""
         wine = self.prefix(".wine")
         bottle = self.prefix(".local/share/bottles/bottles/Plovik")
+        self.write(".config/lutris/games/broken-1.yml", "game:\n  prefix: [unclosed\n")
         self.start()
         self.window(OWN_TITLE)
         self.keys("Escape")
         code, shown, out, err = self.finish()
         self.assertEqual((EXIT["several_prefixes"], []), (code, shown), err)
+        broken = self.path(".config/lutris/games/broken-1.yml")
+        self.assertRegex(err, f"^{NAME}: {re.escape(broken)}: .*; skipped\n")
         self.start()
         self.window(OWN_TITLE, "desktop-several.png")
         self.keys("Tab", "Down", "Return")
@@ -322,6 +328,26 @@ class Refusals(Desktop):
         self.assertIn(f"{NAME}: Wine is running in {pfx}", err)
         self.assertEqual((EXIT["done"], [box("confirm"), box("done")]), (code, boxes(shown)), err)
         self.assertEqual([True] * 3, self.written(pfx))
+
+    def test_wine_started_while_asking_stops_the_writes(self):
+        """Wine starts in the prefix while the question waits: はい writes
+        nothing; the exe's box for it, with the Wine line under it."""
+        pfx = self.prefix(".wine")
+        server = WineServerDirectory(pfx, f"/tmp/.wine-{os.getuid()}")
+        try:
+            self.start()
+            self.window(facts.CAPTION)
+            server.hold(300)
+            self.keys("Return")
+            self.window(facts.CAPTION)
+            self.keys("Return")
+            code, shown, out, err = self.finish()
+        finally:
+            server.close()
+        self.assertEqual((EXIT["wine_running"], [box("confirm"), box("write_failed")]),
+                         (code, boxes(shown)), err)
+        self.assertIn(f"{NAME}: Wine is running in {pfx}", err)
+        self.assertEqual([False] * 3, self.written(pfx))
 
     def test_wine_running_cancelled(self):
         pfx = self.prefix(".wine")
