@@ -160,6 +160,9 @@ class Desktop(unittest.TestCase):
                     time.sleep(0.5)  # drawn
                     self.xdotool("windowfocus", "--sync", window)
                     if picture:
+                        # No row lit by a pointer that happens to be there.
+                        self.xdotool("mousemove", "0", "0")
+                        time.sleep(0.2)
                         self.picture(window, picture)
                     return window
             time.sleep(0.2)
