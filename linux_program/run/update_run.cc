@@ -35,6 +35,7 @@ int ExitCodeFor(WineState state) {
 
 }  // namespace
 
+// Both front ends show this line: what the exe says of itself goes here.
 std::string ReleaseLine(const Settings& settings) {
   const std::string version = ReleaseFileVersion();
   return "Release: " + settings.exe + " (file version " + (version.empty() ? "unknown" : version) +

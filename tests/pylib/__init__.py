@@ -5,6 +5,7 @@
     registry   regedit files, and the game key as user.reg spells it
     wine       running Windows programs in a Wine prefix
     xvfb       a private X display
+    desktop    what the desktop entry must give a file manager
     scratch    throwaway directories
 
 A script puts the tests directory on sys.path and imports from here:
