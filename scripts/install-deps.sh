@@ -18,6 +18,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   wine wine32:i386 wine64 qemu-user-static
   xvfb xauth fonts-ipafont-gothic fonts-wine netpbm
+  libgtk-3-dev xdotool x11-apps desktop-file-utils xdg-utils
   locales
   python3 python3-pefile
   icoutils

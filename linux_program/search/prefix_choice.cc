@@ -1,4 +1,5 @@
-// ChoosePrefix and ListPrefixes: the search's outcome told on the terminal.
+// DecidePrefix chooses; ChoosePrefix and ListPrefixes tell the search's
+// outcome on the terminal.
 // The prefix chosen is the settings' prefix, which the drives, the registry
 // and the Wine guard take exactly as they take WINEPREFIX.
 #include "linux_program/search/prefix_choice.h"
@@ -22,48 +23,64 @@ void Say(const std::string& line) {
   std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, OneLine(line, false).c_str());
 }
 
-void Search(const Settings& settings, const std::string& keyPath, SearchRoots* roots,
-            PrefixSearch* search) {
-  *roots = RootsFor(settings);
-  SearchPrefixes(*roots, keyPath, search);
-  for (const std::string& line : search->skipped) Say(line);
-  for (const std::string& line : search->unexamined) Say(line);
+// Records skipped, and places that could not be examined, each once.
+void TellSkipped(const PrefixSearch& search) {
+  for (const std::string& line : search.skipped) Say(line);
+  for (const std::string& line : search.unexamined) Say(line);
 }
 
 }  // namespace
 
-PrefixChoice ChoosePrefix(const std::string& keyPath, Settings* settings) {
-  const bool variables = settings->NamesOwnRegistry();
+PrefixDecision DecidePrefix(const std::string& keyPath, Settings* settings) {
+  PrefixDecision decision;
+  decision.choice = PrefixChoice::Chosen;
   if (settings->prefixOption) {
-    if (variables) {
-      std::fprintf(stderr,
-                   "%s: --prefix: PLOVIK_REGISTRY or PLOVIK_DRIVE_C is set and names the registry "
-                   "and drives instead: unset them to use a prefix\n",
-                   program_invocation_short_name);
-      return PrefixChoice::Refused;
+    if (settings->NamesOwnRegistry()) {
+      decision.choice = PrefixChoice::Refused;
+    } else {
+      settings->prefix = WithoutTrailingSlashes(*settings->prefixOption);
     }
-    settings->prefix = WithoutTrailingSlashes(*settings->prefixOption);
-    return PrefixChoice::Chosen;
+    return decision;
   }
-  if (variables || settings->winePrefix) return PrefixChoice::Chosen;
-  SearchRoots roots;
-  PrefixSearch search;
-  Search(*settings, keyPath, &roots, &search);
-  if (!search.unexamined.empty()) {
+  if (settings->NamesOwnRegistry() || settings->winePrefix) return decision;
+  decision.searched = true;
+  decision.roots = RootsFor(*settings);
+  SearchPrefixes(decision.roots, keyPath, &decision.search);
+  const std::vector<FoundPrefix>& found = decision.search.found;
+  // Past a place it could not examine, the search chooses nothing.
+  if (!decision.search.unexamined.empty()) {
+    decision.choice = PrefixChoice::Incomplete;
+  } else if (found.size() == 1) {
+    settings->prefix = WithoutTrailingSlashes(found.front().path);
+  } else {
+    decision.choice = found.empty() ? PrefixChoice::NotFound : PrefixChoice::Several;
+  }
+  return decision;
+}
+
+PrefixChoice ChoosePrefix(const std::string& keyPath, Settings* settings) {
+  const PrefixDecision decision = DecidePrefix(keyPath, settings);
+  const PrefixSearch& search = decision.search;
+  if (decision.choice == PrefixChoice::Refused) {
+    std::fprintf(stderr,
+                 "%s: --prefix: PLOVIK_REGISTRY or PLOVIK_DRIVE_C is set and names the registry "
+                 "and drives instead: unset them to use a prefix\n",
+                 program_invocation_short_name);
+    return decision.choice;
+  }
+  if (!decision.searched) return decision.choice;
+  TellSkipped(search);
+  if (decision.choice == PrefixChoice::Incomplete) {
     std::fprintf(
         stderr, "%s: %s: name the prefix to update with --prefix DIR (or WINEPREFIX=DIR)%s\n",
         program_invocation_short_name, Incomplete(search).c_str(), search.found.empty() ? "" : ":");
     for (const FoundPrefix& found : search.found) {
       std::fprintf(stderr, "  %s\n", Line(found).c_str());
     }
-    return PrefixChoice::Incomplete;
-  }
-  if (search.found.empty()) {
+  } else if (search.found.empty()) {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
-                 WhereSearched(roots, search).c_str());
-    return PrefixChoice::NotFound;
-  }
-  if (search.found.size() > 1) {
+                 WhereSearched(decision.roots, search).c_str());
+  } else if (search.found.size() > 1) {
     std::fprintf(stderr,
                  "%s: the game is in %zu Wine prefixes; name the one to update with --prefix DIR "
                  "(or WINEPREFIX=DIR):\n",
@@ -71,20 +88,20 @@ PrefixChoice ChoosePrefix(const std::string& keyPath, Settings* settings) {
     for (const FoundPrefix& found : search.found) {
       std::fprintf(stderr, "  %s\n", Line(found).c_str());
     }
-    return PrefixChoice::Several;
+  } else {
+    const FoundPrefix& found = search.found.front();
+    std::fprintf(stderr, "Found the game in the Wine prefix %s (%s), its directory %s\n",
+                 OneLine(found.path, false).c_str(), found.launcher.c_str(),
+                 OneLine(found.directory, false).c_str());
   }
-  const FoundPrefix& found = search.found.front();
-  std::fprintf(stderr, "Found the game in the Wine prefix %s (%s), its directory %s\n",
-               OneLine(found.path, false).c_str(), found.launcher.c_str(),
-               OneLine(found.directory, false).c_str());
-  settings->prefix = WithoutTrailingSlashes(found.path);
-  return PrefixChoice::Chosen;
+  return decision.choice;
 }
 
 Listing ListPrefixes(const Settings& settings, const std::string& keyPath) {
-  SearchRoots roots;
+  const SearchRoots roots = RootsFor(settings);
   PrefixSearch search;
-  Search(settings, keyPath, &roots, &search);
+  SearchPrefixes(roots, keyPath, &search);
+  TellSkipped(search);
   for (const FoundPrefix& found : search.found) std::printf("%s\n", Line(found).c_str());
   if (!search.unexamined.empty()) {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, Incomplete(search).c_str());

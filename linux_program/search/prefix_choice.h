@@ -6,6 +6,7 @@
 #include <string>
 
 #include "linux_program/configuration/settings.h"
+#include "linux_program/search/prefix_search.h"
 
 namespace linux_program {
 
@@ -22,6 +23,18 @@ enum class Listing {
   Incomplete,  // places could not be examined
   None,        // every place examined, and no prefix holds the game
 };
+
+// What the choice came to, and what the search behind it found.
+struct PrefixDecision {
+  PrefixChoice choice = PrefixChoice::NotFound;
+  bool searched = false;  // the search ran: `roots` and `search` tell it
+  SearchRoots roots;
+  PrefixSearch search;
+};
+
+// Settles `settings->prefix` as ChoosePrefix does, saying nothing: for a
+// front end that shows the outcome its own way.
+PrefixDecision DecidePrefix(const std::string& keyPath, Settings* settings);
 
 // Settles `settings->prefix` for the rest of the run. With --prefix or
 // WINEPREFIX set, or PLOVIK_REGISTRY or PLOVIK_DRIVE_C set, nothing is

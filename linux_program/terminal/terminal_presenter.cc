@@ -153,6 +153,15 @@ std::string BoxForPerson(const std::string& caption, const std::string& text, UI
          ForTerminal(text) + "\n";
 }
 
+std::string BoxRecord(const std::string& caption, const std::string& text, UINT style) {
+  char styleHex[16];
+  std::snprintf(styleHex, sizeof styleHex, "%x", style);
+  return "[MessageBox] caption=" + ForTerminal(caption) + " style=0x" + styleHex + "\n" +
+         ForTerminal(text) + "\n[/MessageBox]\n";
+}
+
+std::string AnswerRecord(bool yes) { return std::string("(y/n)? ") + (yes ? "y" : "n") + "\n"; }
+
 bool TerminalPresenter::Show(const std::string& caption, const std::string& text, UINT style,
                              bool asks) {
   const bool person = isatty(STDOUT_FILENO);
@@ -160,8 +169,7 @@ bool TerminalPresenter::Show(const std::string& caption, const std::string& text
   if (person) {
     std::fputs(box.c_str(), stdout);
   } else {
-    std::printf("[MessageBox] caption=%s style=0x%x\n%s\n[/MessageBox]\n",
-                ForTerminal(caption).c_str(), style, ForTerminal(text).c_str());
+    std::fputs(BoxRecord(caption, text, style).c_str(), stdout);
   }
   bool yes = false;
   if (asks) {
@@ -169,7 +177,7 @@ bool TerminalPresenter::Show(const std::string& caption, const std::string& text
     yes = answerYes_ || Ask(box, person) == Answer::Yes;
     // A terminal shows the answer as it is typed; the record and -y say it.
     if (!person) {
-      std::printf("(y/n)? %s\n", yes ? "y" : "n");
+      std::fputs(AnswerRecord(yes).c_str(), stdout);
     } else if (answerYes_) {
       std::printf("[y/n] y\n");
     }

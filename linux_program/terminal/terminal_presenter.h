@@ -54,4 +54,9 @@ class TerminalPresenter : public platform::BoxPresenter {
 // then the text; each ends with a line end.
 std::string BoxForPerson(const std::string& caption, const std::string& text, UINT style);
 
+// A box as the record holds it, in UTF-8: the marker lines around the text;
+// ends with a line end. After a question the record adds AnswerRecord.
+std::string BoxRecord(const std::string& caption, const std::string& text, UINT style);
+std::string AnswerRecord(bool yes);
+
 }  // namespace linux_program

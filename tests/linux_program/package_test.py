@@ -11,8 +11,11 @@ holds a Wine prefix with the game and ~/Downloads/PlovikUpdate.exe (EXE).
 The package is installed for real (dpkg -i) and removed again at the end
 (dpkg -r); the test refuses to run where a package of that name is
 installed already. The package must hold exactly the program and its
-manual page, and its Depends must name the packages that own the shared
-libraries the program needs (dpkg -S), as dpkg-shlibdeps computes them.
+manual page, and the desktop's front end with its desktop entry and icons;
+its Depends must name the packages that own the shared libraries the two
+programs need (dpkg -S), as dpkg-shlibdeps computes them. Installed, the
+entry's MIME types are in the applications' cache that "Open With" reads,
+from dpkg's trigger and from `cmake --install` alike.
 """
 
 import glob
@@ -23,12 +26,13 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from pylib import facts, registry, resources, test_game  # noqa: E402
+from pylib import desktop, facts, registry, resources, test_game  # noqa: E402
 from pylib.scratch import scratch_dir  # noqa: E402
 
 SECTION = "## Updating a game in a Wine prefix from Linux\n"
 PACKAGE = "plovik-update"
-INSTALLED = "/usr/bin/plovik-update"
+INSTALLED = ["/usr/bin/plovik-update", "/usr/share/man/man1/plovik-update.1.gz"] + \
+    desktop.installed_files("/usr")
 # Builds take minutes on a busy machine; each command gets this long.
 COMMAND_SECONDS = 1500
 
@@ -136,46 +140,64 @@ def main(argv):
                 done = subprocess.run(["man", "-w", PACKAGE], capture_output=True, text=True)
                 if done.stdout.strip() != "/usr/share/man/man1/plovik-update.1.gz":
                     failures.append(f"man -w plovik-update: {done.stdout!r}")
+                check_open_with("/usr/share/applications", failures)
             for row, name in zip(facts.PAYLOADS, test_game.files()):
                 path = os.path.join(drive_c, name)
                 with open(path, "rb") as f:
                     if f.read() != carried[(row["type"], row["id"])]:
                         failures.append(f"{path} was not updated")
             local = os.path.join(home, ".local")
-            for path in ("bin/plovik-update", "share/man/man1/plovik-update.1.gz"):
-                if not os.path.isfile(os.path.join(local, path)):
-                    failures.append(f"cmake --install made no ~/.local/{path}")
+            for path in ["/bin/plovik-update", "/share/man/man1/plovik-update.1.gz"] + \
+                    desktop.installed_files():
+                if not os.path.isfile(local + path):
+                    failures.append(f"cmake --install made no ~/.local{path}")
+            check_open_with(os.path.join(local, "share", "applications"), failures)
         finally:
             if installed():
                 subprocess.run(["dpkg", "-r", PACKAGE], check=False)
-        if installed() or os.path.lexists(INSTALLED) or os.path.lexists(
-                "/usr/share/man/man1/plovik-update.1.gz"):
+        if installed() or any(os.path.lexists(path) for path in INSTALLED):
             failures.append("dpkg -r left the package or its files behind")
     for failure in failures:
         print("FAIL:", failure)
     return 1 if failures else 0
 
 
+def check_open_with(applications, failures):
+    """The applications' cache names the entry for each of the exe's types."""
+    try:
+        with open(os.path.join(applications, "mimeinfo.cache"), encoding="utf-8") as f:
+            cache = dict(line.split("=", 1) for line in f.read().splitlines() if "=" in line)
+    except FileNotFoundError:
+        cache = {}
+    for mime_type in desktop.EXE_TYPES:
+        if desktop.ENTRY not in cache.get(mime_type, "").split(";"):
+            failures.append(f"{applications}/mimeinfo.cache names no {desktop.ENTRY} for "
+                            f"{mime_type}")
+
+
 def check_package(deb, failures):
     files = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True, text=True,
                            check=True).stdout
     listed = sorted(line.split()[-1] for line in files.splitlines() if not line.startswith("d"))
-    if listed != ["./usr/bin/plovik-update", "./usr/share/man/man1/plovik-update.1.gz"]:
+    if listed != sorted("." + path for path in INSTALLED):
         failures.append(f"the package holds {listed}")
     depends = subprocess.run(["dpkg-deb", "-f", deb, "Depends"], capture_output=True, text=True,
                              check=True).stdout
     named = {re.sub(r"\s*\(.*\)", "", d).strip() for d in depends.split(",") if d.strip()}
-    expected = shlib_packages(extract(deb))
+    contents = extract(deb)
+    expected = set()
+    for program in ("plovik-update", desktop.PROGRAM):
+        expected |= shlib_packages(os.path.join(contents, "usr", "bin", program))
     if named != expected:
         failures.append(f"Depends names {sorted(named)}; the libraries' packages are "
                         f"{sorted(expected)}")
 
 
 def extract(deb):
-    """The program out of the package, for its dynamic section."""
+    """The package's files, for the programs' dynamic sections."""
     target = os.path.join(os.path.dirname(deb), "contents")
     subprocess.run(["dpkg-deb", "-x", deb, target], check=True)
-    return os.path.join(target, "usr", "bin", "plovik-update")
+    return target
 
 
 if __name__ == "__main__":

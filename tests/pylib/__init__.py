@@ -6,6 +6,7 @@
     test_game  the test game's install: its directories, its key's values
     wine       running Windows programs in a Wine prefix
     xvfb       a private X display
+    desktop    what the desktop entry must give a file manager
     scratch    throwaway directories
 
 A script puts the tests directory on sys.path and imports from here:

@@ -8,10 +8,13 @@ import subprocess
 
 @contextlib.contextmanager
 def display(screen="1280x1024x24"):
-    """Starts Xvfb on a free display; yields its name (":N")."""
+    """Starts Xvfb on a free display; yields its name (":N"). The server is
+    not reset when its last client leaves: a client connecting during a
+    reset is refused, and tests connect and leave many times."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp",
+         "-noreset"],
         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     try:
