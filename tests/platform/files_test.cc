@@ -22,6 +22,9 @@
 namespace platform_test {
 namespace {
 
+using testing_support::HoldingBack;
+using testing_support::TreeOf;
+
 class FilesTest : public LayerTest {
  protected:
   HANDLE Open(const std::string& name, DWORD access, DWORD share, DWORD disposition,
@@ -62,17 +65,6 @@ TEST_F(FilesTest, ClosingReleasesTheSharingClaim) {
   EXPECT_NE(again, INVALID_HANDLE_VALUE);
   EXPECT_EQ(CloseHandle(again), TRUE);
 }
-
-// A write gate holding every change back, as the Linux program's does
-// while Wine runs in its prefix.
-class HoldingBack : public platform::WriteGate {
- public:
-  bool MayWrite() override {
-    ++asked;
-    return false;
-  }
-  int asked = 0;
-};
 
 TEST_F(FilesTest, AHostHoldingChangesBackRefusesEveryOpenThatMayWrite) {
   struct Case {

@@ -21,6 +21,9 @@
 namespace platform_test {
 namespace {
 
+using testing_support::HoldingBack;
+using testing_support::TreeOf;
+
 namespace fs = std::filesystem;
 
 constexpr DWORD R = GENERIC_READ;
@@ -197,34 +200,6 @@ TEST_F(HostReasonsTest, AWriteTheHostRefusesNotesTheHostsReason) {
   EXPECT_EQ(CloseHandle(writer), TRUE);
 }
 
-// A write gate holding every change back, as the Linux program's does
-// while Wine runs in its prefix.
-class HoldingBack : public platform::WriteGate {
- public:
-  bool MayWrite() override {
-    ++asked;
-    return false;
-  }
-  int asked = 0;
-};
-
-// Every entry of a tree with what a change could touch: its kind, mode,
-// bytes and last-write time.
-std::vector<std::string> TreeOf(const fs::path& root) {
-  std::vector<std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    struct stat st;
-    if (lstat(entry.path().c_str(), &st) != 0) continue;
-    std::string line = fs::relative(entry.path(), root).string() + " " +
-                       std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                       std::to_string(st.st_mtim.tv_nsec);
-    if (S_ISREG(st.st_mode)) line += " " + ReadHostFile(entry.path());
-    entries.push_back(line);
-  }
-  std::sort(entries.begin(), entries.end());
-  return entries;
-}
-
 // Each call that would change the disk asks the gate first, once, and a
 // refusal changes nothing and is noted as a sharing violation.
 TEST_F(HostReasonsTest, EveryChangeToTheDiskAsksTheGateFirst) {
@@ -270,14 +245,14 @@ TEST_F(HostReasonsTest, EveryChangeToTheDiskAsksTheGateFirst) {
   HoldingBack host;
   testing_support::ScopedSetupChange holding(
       [&](platform::Setup* setup) { setup->writes = &host; });
-  const std::vector<std::string> tree = TreeOf(dir_.HostPath());
+  const std::vector<std::string> tree = TreeOf(dir_.HostPath().string());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const int asked = host.asked;
     EXPECT_EQ(c.call(), FALSE);
     EXPECT_EQ(host.asked, asked + 1);
     ExpectNoted(c.reason);
-    EXPECT_EQ(TreeOf(dir_.HostPath()), tree);
+    EXPECT_EQ(TreeOf(dir_.HostPath().string()), tree);
   }
   EXPECT_EQ(CloseHandle(writer), TRUE);
 }

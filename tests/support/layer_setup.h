@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/setup.h"
@@ -20,5 +21,20 @@ class ScopedSetupChange {
   ScopedSetupChange(const ScopedSetupChange&) = delete;
   ScopedSetupChange& operator=(const ScopedSetupChange&) = delete;
 };
+
+// A write gate holding every change back, as the Linux program's does
+// while Wine runs in its prefix; counts how often it was asked.
+class HoldingBack : public platform::WriteGate {
+ public:
+  bool MayWrite() override {
+    ++asked;
+    return false;
+  }
+  int asked = 0;
+};
+
+// Every entry of the host tree below `root`, sorted, with what a change
+// could touch: its kind and mode, last-write time and a file's bytes.
+std::vector<std::string> TreeOf(const std::string& root);
 
 }  // namespace testing_support

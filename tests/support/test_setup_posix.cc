@@ -1,5 +1,10 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 
+#include "tests/support/host_files.h"
 #include "tests/support/layer_setup.h"
 #include "tests/support/regedit_lines.h"
 #include "tests/support/test_setup.h"
@@ -59,6 +64,22 @@ ScopedSetupChange::ScopedSetupChange(const std::function<void(platform::Setup*)>
 ScopedSetupChange::~ScopedSetupChange() {
   TheState().change = nullptr;
   InstallTestSetup();
+}
+
+std::vector<std::string> TreeOf(const std::string& root) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    struct stat st;
+    if (lstat(entry.path().c_str(), &st) != 0) continue;
+    std::string line = fs::relative(entry.path(), root).string() + " " +
+                       std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                       std::to_string(st.st_mtim.tv_nsec);
+    if (S_ISREG(st.st_mode)) line += " " + ReadHostFile(entry.path());
+    entries.push_back(line);
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
 }
 
 }  // namespace testing_support

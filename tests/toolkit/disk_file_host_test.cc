@@ -18,34 +18,13 @@
 
 namespace {
 
+using testing_support::HoldingBack;
+using testing_support::TreeOf;
+
 namespace fs = std::filesystem;
 using testing_support::Sequence;
 
 constexpr SYSTEMTIME kStamp = {2005, 12, 2, 13, 10, 29, 45, 0};
-
-class HoldingBack : public platform::WriteGate {
- public:
-  bool MayWrite() override {
-    ++asked;
-    return false;
-  }
-  int asked = 0;
-};
-
-// Each entry below `root` with its mode, bytes and last-write time.
-std::vector<std::string> TreeOf(const fs::path& root) {
-  std::vector<std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    struct stat st;
-    if (lstat(entry.path().c_str(), &st) != 0) continue;
-    std::string line = fs::relative(entry.path(), root).string() + " " +
-                       std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                       std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_size);
-    entries.push_back(line);
-  }
-  std::sort(entries.begin(), entries.end());
-  return entries;
-}
 
 void WINAPI NoSleep(DWORD) {}
 
@@ -83,7 +62,7 @@ TEST_F(DiskFileHostTest, NothingChangesWhileTheHostHoldsChangesBack) {
   HoldingBack host;
   testing_support::ScopedSetupChange holding(
       [&](platform::Setup* setup) { setup->writes = &host; });
-  const std::vector<std::string> tree = TreeOf(dir.HostPath());
+  const std::vector<std::string> tree = TreeOf(dir.HostPath().string());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ASSERT_TRUE(file->Open(ten.c_str(), false));
@@ -92,7 +71,7 @@ TEST_F(DiskFileHostTest, NothingChangesWhileTheHostHoldsChangesBack) {
     EXPECT_FALSE(c.operation());
     EXPECT_GT(host.asked, asked) << "the host was asked";
     EXPECT_EQ(platform::LastHostError().error, EBUSY);
-    EXPECT_EQ(TreeOf(dir.HostPath()), tree);
+    EXPECT_EQ(TreeOf(dir.HostPath().string()), tree);
   }
   data->Release();
   stamp->Release();
