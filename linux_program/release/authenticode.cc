@@ -353,7 +353,15 @@ bool CheckSignature(const uint8_t* image, size_t size, const platform::PeHeaders
                     computedHex);
   }
 
-  // The signer's signature over it, and the certificates it carries.
+  // The signer's signature over it, and the certificates it carries. Every
+  // digest the signature names must be one OpenSSL knows: PKCS7_verify
+  // leaks what it set up when it meets one it does not.
+  STACK_OF(X509_ALGOR)* digests = p7->d.sign->md_algs;
+  for (int i = 0; i < sk_X509_ALGOR_num(digests); ++i) {
+    if (!EVP_get_digestbyobj(sk_X509_ALGOR_value(digests, i)->algorithm)) {
+      return Fail(problem, "its signature is broken: it names a digest algorithm that is none");
+    }
+  }
   const Bio signedContent(BIO_new_mem_buf(signedBytes, static_cast<int>(signedLength)));
   if (!signedContent ||
       PKCS7_verify(p7.get(), nullptr, nullptr, signedContent.get(), nullptr, PKCS7_NOVERIFY) != 1) {
